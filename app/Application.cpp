@@ -15,7 +15,7 @@
 #include "platform/sdl/SdlMessageBox.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
-#include "thread/Exception.h"
+#include <tessary/thread/Exception.h>
 
 namespace {
 

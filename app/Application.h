@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/WorkerCount.h"
+#include <tessary/screen/WorkerCount.h>
 
 // Runs until the window is closed. Returns the exit code: 0 after the window
 // was closed, 1 when there is no display to show it on or the window or the

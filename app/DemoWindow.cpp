@@ -8,7 +8,7 @@
 #include "platform/sdl/SdlDeviceContext.h"
 #include "platform/sdl/SdlTimer.h"
 #include "platform/sdl/SdlWindow.h"
-#include "screen/Screen.h"
+#include <tessary/screen/Screen.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screen/WorkerCount.h"
+#include <tessary/screen/WorkerCount.h>
 
 class Scene;
 

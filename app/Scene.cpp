@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "app/SpriteChanges.h"
-#include "io/LoadImageFile.h"
-#include "pixel/Color.h"
-#include "pixel/Image.h"
-#include "platform/Clock.h"
-#include "screen/Screen.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/io/LoadImageFile.h>
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/Image.h>
+#include <tessary/platform/Clock.h>
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteManager.h>
 
 using tessary::BlendMode;
 using tessary::Color;

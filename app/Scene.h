@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "pixel/Geometry.h"
-#include "platform/CriticalSection.h"
-#include "platform/IDeviceContext.h"
-#include "screen/WorkerCount.h"
+#include <tessary/pixel/Geometry.h>
+#include <tessary/platform/CriticalSection.h>
+#include <tessary/platform/IDeviceContext.h>
+#include <tessary/screen/WorkerCount.h>
 
 namespace tessary {
 class ImageSprite;

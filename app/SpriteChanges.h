@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pixel/PixelFormat.h"
-#include "sprite/ISprite.h"
+#include <tessary/pixel/PixelFormat.h>
+#include <tessary/sprite/ISprite.h>
 
 inline void showSprite(tessary::ISprite& sprite) {
     if (!sprite.isVisible() && sprite.getOpacity() != 0) sprite.invalidate();

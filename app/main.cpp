@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/Application.h"
-#include "screen/WorkerCount.h"
+#include <tessary/screen/WorkerCount.h>
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "PixelBenchSupport.h"
-#include "pixel/Blit.h"
-#include "pixel/Image.h"
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Image.h>
 
 namespace {
 

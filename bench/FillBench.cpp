@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "PixelBenchSupport.h"
-#include "pixel/Color.h"
-#include "pixel/Fill.h"
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/Fill.h>
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "pixel/Image.h"
-#include "pixel/KernelPath.h"
-#include "pixel/MemoryHelper.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/KernelPath.h>
+#include <tessary/pixel/MemoryHelper.h>
 
 namespace tessary::bench {
 

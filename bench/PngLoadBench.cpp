@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "io/LoadImageFile.h"
+#include <tessary/io/LoadImageFile.h>
 #include "tests/io/PngFixture.h"
 
 namespace {

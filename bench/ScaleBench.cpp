@@ -29,15 +29,15 @@
 #include <string>
 #include <vector>
 
-#include "pixel/Blit.h"
-#include "pixel/Fill.h"
-#include "pixel/Image.h"
-#include "pixel/MemoryHelper.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Fill.h>
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/MemoryHelper.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
 #include "sprite/RectOverlap.h"
-#include "sprite/SpriteDrawer.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/sprite/SpriteDrawer.h>
+#include <tessary/sprite/SpriteManager.h>
 
 namespace {
 

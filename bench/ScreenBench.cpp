@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "pixel/Image.h"
-#include "pixel/MemoryHelper.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/MemoryHelper.h>
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
-#include "screen/Screen.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
-#include "sprite/SpriteDrawer.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteDrawer.h>
+#include <tessary/sprite/SpriteManager.h>
 
 namespace {
 

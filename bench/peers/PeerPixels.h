@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel/Color.h"
-#include "pixel/IImage.h"
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/IImage.h>
 
 namespace tessary::bench {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/scene/RecordedFrame.h"
-#include "pixel/IImage.h"
+#include <tessary/pixel/IImage.h>
 
 namespace tessary::bench {
 

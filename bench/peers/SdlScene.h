@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/scene/RecordedFrame.h"
-#include "pixel/IImage.h"
+#include <tessary/pixel/IImage.h>
 
 struct SDL_Surface;
 

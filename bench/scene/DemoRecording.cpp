@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "screen/Screen.h"
+#include <tessary/screen/Screen.h>
 #include "sprite/RectOverlap.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/sprite/SpriteManager.h>
 
 namespace tessary::bench {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "screen/Screen.h"
+#include <tessary/screen/Screen.h>
 
 namespace tessary::bench {
 

@@ -17,7 +17,7 @@
 
 #include "app/Scene.h"
 #include "platform/MemoryDeviceContext.h"
-#include "screen/WorkerCount.h"
+#include <tessary/screen/WorkerCount.h>
 
 namespace tessary::bench {
 

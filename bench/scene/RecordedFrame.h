@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel/Geometry.h"
-#include "sprite/DrawCommand.h"
+#include <tessary/pixel/Geometry.h>
+#include <tessary/sprite/DrawCommand.h>
 
 namespace tessary::bench {
 

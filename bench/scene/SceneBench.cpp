@@ -50,9 +50,9 @@
 #include "bench/scene/DemoRecording.h"
 #include "bench/scene/HeadlessDemo.h"
 #include "bench/scene/SceneStatistics.h"
-#include "pixel/KernelPath.h"
+#include <tessary/pixel/KernelPath.h>
 #include "platform/ProcessorCount.h"
-#include "screen/WorkerCount.h"
+#include <tessary/screen/WorkerCount.h>
 
 namespace {
 

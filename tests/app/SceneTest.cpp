@@ -15,14 +15,14 @@
 
 #include "DemoImageDirectory.h"
 #include "app/Scene.h"
-#include "pixel/Image.h"
-#include "platform/Clock.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/platform/Clock.h>
 #include "platform/MemoryDeviceContext.h"
-#include "screen/Screen.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
-#include "sprite/SpriteManager.h"
-#include "thread/Exception.h"
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteManager.h>
+#include <tessary/thread/Exception.h>
 
 using tessary::BlendMode;
 using tessary::ColorKind;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/LoadImageFile.h"
+#include <tessary/io/LoadImageFile.h>
 #include "tests/io/PngFixture.h"
 
 namespace tessary {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "io/LoadImageFile.h"
-#include "io/MemoryStreamReader.h"
-#include "io/PngLoader.h"
+#include <tessary/io/LoadImageFile.h>
+#include <tessary/io/MemoryStreamReader.h>
+#include <tessary/io/PngLoader.h>
 #include "tests/io/PngFixture.h"
-#include "thread/Exception.h"
+#include <tessary/thread/Exception.h>
 
 namespace tessary {
 namespace {

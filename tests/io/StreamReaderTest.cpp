@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "io/FileStreamReader.h"
-#include "io/MemoryStreamReader.h"
+#include <tessary/io/FileStreamReader.h>
+#include <tessary/io/MemoryStreamReader.h>
 #include "tests/io/PngFixture.h"
-#include "thread/Exception.h"
+#include <tessary/thread/Exception.h>
 
 namespace tessary {
 namespace {

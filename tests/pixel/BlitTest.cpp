@@ -10,9 +10,9 @@
 
 #include "PixelModel.h"
 #include "TestImage.h"
-#include "pixel/Blit.h"
-#include "pixel/ChannelMath.h"
-#include "pixel/KernelPath.h"
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/KernelPath.h>
 
 namespace tessary::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "PixelModel.h"
 #include "TestImage.h"
-#include "pixel/ChannelMath.h"
-#include "pixel/Fill.h"
-#include "pixel/KernelPath.h"
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/Fill.h>
+#include <tessary/pixel/KernelPath.h>
 
 namespace tessary::test {
 namespace {

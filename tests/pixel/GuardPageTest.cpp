@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TestImage.h"
-#include "pixel/Blit.h"
-#include "pixel/IImage.h"
-#include "pixel/Image.h"
-#include "pixel/KernelPath.h"
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/IImage.h>
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/KernelPath.h>
 
 namespace tessary::test {
 namespace {

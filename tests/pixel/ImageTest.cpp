@@ -7,8 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "pixel/Image.h"
-#include "pixel/MemoryHelper.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/MemoryHelper.h>
 
 namespace tessary {
 namespace {

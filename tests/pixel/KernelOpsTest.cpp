@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "pixel/ChannelMath.h"
+#include <tessary/pixel/ChannelMath.h>
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/SourceReader.h"
 

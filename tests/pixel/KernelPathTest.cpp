@@ -11,9 +11,9 @@
 
 #include "PixelModel.h"
 #include "TestImage.h"
-#include "pixel/Blit.h"
-#include "pixel/Fill.h"
-#include "pixel/KernelPath.h"
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Fill.h>
+#include <tessary/pixel/KernelPath.h>
 
 namespace tessary::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel/IImage.h"
-#include "pixel/PixelFormat.h"
+#include <tessary/pixel/IImage.h>
+#include <tessary/pixel/PixelFormat.h>
 
 namespace tessary::test {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "pixel/ChannelMath.h"
-#include "pixel/Color.h"
-#include "pixel/Geometry.h"
-#include "pixel/PixelFormat.h"
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/Geometry.h>
+#include <tessary/pixel/PixelFormat.h>
 
 namespace tessary {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Clock.h"
+#include <tessary/platform/Clock.h>
 
 namespace tessary {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include <tessary/platform/CriticalSection.h>
 
 namespace tessary {
 namespace {

@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
+#include <tessary/platform/Clock.h>
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
-#include "screen/Screen.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
 #include "tests/screen/ScreenTestSupport.h"
-#include "thread/Thread.h"
+#include <tessary/thread/Thread.h>
 
 namespace tessary {
 namespace {

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "pixel/Image.h"
+#include <tessary/pixel/Image.h>
 #include "platform/MemoryDeviceContext.h"
-#include "screen/Screen.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteManager.h>
 #include "tests/screen/ScreenTestSupport.h"
 
 namespace tessary {

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "pixel/Image.h"
-#include "pixel/PixelFormat.h"
-#include "screen/Screen.h"
-#include "sprite/ISprite.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/PixelFormat.h>
+#include <tessary/screen/Screen.h>
+#include <tessary/sprite/ISprite.h>
 
 namespace tessary {
 namespace testing {

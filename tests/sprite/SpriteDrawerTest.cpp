@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "pixel/Image.h"
-#include "sprite/FillRectSprite.h"
-#include "sprite/ImageSprite.h"
-#include "sprite/SpriteDrawer.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/pixel/Image.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteDrawer.h>
+#include <tessary/sprite/SpriteManager.h>
 
 namespace tessary {
 namespace {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sprite/FillRectSprite.h"
-#include "sprite/SpriteManager.h"
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/SpriteManager.h>
 
 namespace tessary {
 namespace {

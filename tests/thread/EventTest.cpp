@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "thread/Event.h"
-#include "thread/Exception.h"
+#include <tessary/thread/Event.h>
+#include <tessary/thread/Exception.h>
 
 namespace tessary {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "thread/Exception.h"
+#include <tessary/thread/Exception.h>
 
 namespace tessary {
 namespace {

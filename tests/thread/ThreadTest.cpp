@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "thread/Event.h"
-#include "thread/Exception.h"
-#include "thread/Thread.h"
+#include <tessary/thread/Event.h>
+#include <tessary/thread/Exception.h>
+#include <tessary/thread/Thread.h>
 
 namespace tessary {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "io/MemoryStreamReader.h"
-#include "io/PngLoader.h"
-#include "thread/Exception.h"
+#include <tessary/io/MemoryStreamReader.h>
+#include <tessary/io/PngLoader.h>
+#include <tessary/thread/Exception.h>
 
 namespace tessary::fuzzing {
 
