@@ -2,20 +2,20 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include <tessary/thread/Exception.h>
 #include "app/DemoWindow.h"
 #include "platform/sdl/SdlError.h"
 #include "platform/sdl/SdlMessageBox.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
-#include <tessary/thread/Exception.h>
 
 namespace {
 
@@ -149,8 +149,8 @@ int runApplication(const std::string& programName, tessary::WorkerCount workerCo
                                              "SDL_VIDEODRIVER=dummy to run without a window");
                 return 1;
             }
-            reportError(programName, "running on SDL's \"" + driver +
-                                         "\" video driver: no window is shown; stop with Ctrl+C");
+            reportError(programName,
+                        "running on SDL's \"" + driver + "\" video driver: no window is shown; stop with Ctrl+C");
         }
         return runWindow(programName, *video, std::move(workerCount));
     } catch (const std::exception& error) {

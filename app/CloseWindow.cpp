@@ -145,4 +145,3 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return sent ? 0 : 1;
 }
-

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include <tessary/screen/Screen.h>
 #include "app/Scene.h"
 #include "platform/sdl/SdlCursor.h"
 #include "platform/sdl/SdlDeviceContext.h"
 #include "platform/sdl/SdlTimer.h"
 #include "platform/sdl/SdlWindow.h"
-#include <tessary/screen/Screen.h>
 
 namespace {
 
@@ -29,8 +29,8 @@ DemoWindow::DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessar
     cursor_ = std::make_unique<tessary::SdlCursor>(window_.getHandle());
     lastCursorPoll_ = lastFlush_ = SDL_GetTicks();
     const tessary::SdlCursor* cursor = cursor_.get();
-    scene_ = std::make_shared<Scene>(dc_, dc_->getWidth(), dc_->getHeight(),
-                                     [cursor] { return cursor->getPosition(); }, std::move(workerCount));
+    scene_ = std::make_shared<Scene>(
+        dc_, dc_->getWidth(), dc_->getHeight(), [cursor] { return cursor->getPosition(); }, std::move(workerCount));
     titleTimer_ = std::make_unique<tessary::SdlTimer>(kTitlePeriodMs, eventTypes_.title);
 }
 
@@ -68,17 +68,14 @@ void DemoWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         // minimised or never shown comes back black until redrawn.
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-            paint();
-            break;
+        case SDL_WINDOWEVENT_RESTORED: paint(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // Not resizable, but a window system may insist; SDL then makes
             // a new surface, which starts empty.
             dc_->reacquire();
             paint();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

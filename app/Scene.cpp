@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/SpriteChanges.h"
 #include <tessary/io/LoadImageFile.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Image.h>
@@ -14,6 +13,7 @@
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "app/SpriteChanges.h"
 
 using tessary::BlendMode;
 using tessary::Color;

@@ -47,8 +47,8 @@ public:
     // "snow.png" and "snow2.png" from the current directory. Errors (a missing
     // or bad image file, a refused thread) leave the constructor, and what was
     // built is released.
-    Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight,
-          CursorSource cursor, tessary::WorkerCount workerCount = tessary::onePerProcessor());
+    Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight, CursorSource cursor,
+          tessary::WorkerCount workerCount = tessary::onePerProcessor());
     // Stops the frame thread and all workers before anything is released.
     ~Scene();
     Scene(const Scene&) = delete;
@@ -79,7 +79,7 @@ private:
     std::shared_ptr<tessary::Screen> screen_;
     std::vector<Flake> flakes_;
     mutable tessary::CriticalSection fpsLock_;
-    int32_t nextSample_ = 0;      // frame thread only
-    uint32_t lastFrameTime_ = 0;  // frame thread only; 0 means no pass yet
+    int32_t nextSample_ = 0;                             // frame thread only
+    uint32_t lastFrameTime_ = 0;                         // frame thread only; 0 means no pass yet
     std::array<int32_t, kFrameTimeSlots> frameTimes_{};  // under fpsLock_; -1 marks an empty slot
 };

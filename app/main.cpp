@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/Application.h"
 #include <tessary/screen/WorkerCount.h>
+#include "app/Application.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "PixelBenchSupport.h"
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Image.h>
+#include "PixelBenchSupport.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::string memberName(BlendMode mode, PixelFormat format, uint8_t opacity) {
 
 std::string registerBlit(KernelPath path, const TargetSize& size, const std::shared_ptr<Image>& target,
                          PixelFormat format, BlendMode mode, uint8_t opacity) {
-    const std::string name = "blit/" + std::string(getKernelPathName(path)) + "/" + memberName(mode, format, opacity) +
-                             "/" + size.name;
+    const std::string name =
+        "blit/" + std::string(getKernelPathName(path)) + "/" + memberName(mode, format, opacity) + "/" + size.name;
     auto source = makeSource(size, format);
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
         const Rect rect{0, 0, size.width, size.height};
@@ -130,7 +130,8 @@ void registerAll(RatioReporter& reporter) {
                     const bool alreadyNamed =
                         format == PixelFormat::Bgrx32 && mode == BlendMode::Normal && opacity == 255;
                     if (alreadyNamed) continue;
-                    for (const KernelPath path : supportedPaths()) registerBlit(path, size, target, format, mode, opacity);
+                    for (const KernelPath path : supportedPaths())
+                        registerBlit(path, size, target, format, mode, opacity);
                     if (!isKernelPathSupported(KernelPath::Avx2)) continue;
                     const std::string member = memberName(mode, format, opacity);
                     reporter.addRatio(member + suffix + " avx2 vs sse2", "blit/avx2/" + member + suffix,

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "PixelBenchSupport.h"
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Fill.h>
+#include "PixelBenchSupport.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ std::vector<Member> members() {
     for (int m = 0; m < 5; ++m)
         for (const bool withOpacity : {false, true})
             for (const bool translucent : {false, true})
-                result.push_back(Member{kModes[m], withOpacity, translucent,
-                                        std::string(kModeNames[m]) + (translucent ? "+alpha" : "") +
-                                            (withOpacity ? "+opacity" : "")});
+                result.push_back(Member{
+                    kModes[m], withOpacity, translucent,
+                    std::string(kModeNames[m]) + (translucent ? "+alpha" : "") + (withOpacity ? "+opacity" : "")});
     return result;
 }
 
@@ -101,12 +101,12 @@ void registerAll(RatioReporter& reporter) {
                     auto mask = pixmanSolid(0, 0, 0, 128);
                     for (auto _ : state) {
                         if (equivalent.fill) {
-                            pixman_fill(reinterpret_cast<uint32_t*>(target->lock()), target->getPitch() / 4, 32,
-                                        0, 0, size.width, size.height, 0x00C86432);
+                            pixman_fill(reinterpret_cast<uint32_t*>(target->lock()), target->getPitch() / 4, 32, 0, 0,
+                                        size.width, size.height, 0x00C86432);
                         } else {
                             pixman_image_composite32(equivalent.op, source->image,
-                                                     member.withOpacity ? mask->image : nullptr, destination->image,
-                                                     0, 0, 0, 0, 0, 0, size.width, size.height);
+                                                     member.withOpacity ? mask->image : nullptr, destination->image, 0,
+                                                     0, 0, 0, 0, 0, size.width, size.height);
                         }
                         benchmark::ClobberMemory();
                     }
@@ -118,8 +118,7 @@ void registerAll(RatioReporter& reporter) {
             for (const Member& member : all) {
                 const std::string name = "fill/" + std::string(getKernelPathName(path)) + "/" + member.name + suffix;
                 benchmark::RegisterBenchmark(name.c_str(), [target, size, member, path, rect](benchmark::State& state) {
-                    const Color color =
-                        member.translucent ? Color::rgba(200, 100, 50, 128) : Color::rgb(200, 100, 50);
+                    const Color color = member.translucent ? Color::rgba(200, 100, 50, 128) : Color::rgb(200, 100, 50);
                     const uint8_t opacity = member.withOpacity ? 128 : 255;
                     for (auto _ : state) {
                         fill(path, color, nullptr, *target, member.mode, rect, opacity);
@@ -145,8 +144,8 @@ void registerAll(RatioReporter& reporter) {
         // What each wider path gains over SSE2, member by member.
         if (isKernelPathSupported(KernelPath::Avx2)) {
             for (const Member& member : all)
-                reporter.addRatio(member.name + " " + size.name + " avx2 vs sse2",
-                                  "fill/avx2/" + member.name + suffix, "fill/sse2/" + member.name + suffix);
+                reporter.addRatio(member.name + " " + size.name + " avx2 vs sse2", "fill/avx2/" + member.name + suffix,
+                                  "fill/sse2/" + member.name + suffix);
         }
     }
 }

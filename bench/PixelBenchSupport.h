@@ -58,9 +58,8 @@ struct PixmanImage {
 };
 
 inline std::shared_ptr<PixmanImage> wrapForPixman(Image& image, pixman_format_code_t format) {
-    return std::make_shared<PixmanImage>(pixman_image_create_bits(format, image.getWidth(), image.getHeight(),
-                                                                  reinterpret_cast<uint32_t*>(image.lock()),
-                                                                  image.getPitch()));
+    return std::make_shared<PixmanImage>(pixman_image_create_bits(
+        format, image.getWidth(), image.getHeight(), reinterpret_cast<uint32_t*>(image.lock()), image.getPitch()));
 }
 
 inline std::shared_ptr<PixmanImage> pixmanSolid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -35,9 +35,9 @@
 #include <tessary/pixel/MemoryHelper.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
-#include "sprite/RectOverlap.h"
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/RectOverlap.h"
 
 namespace {
 
@@ -278,8 +278,8 @@ void printSummary() {
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "every band dirty"},
                                                        {FrameKind::MovingFew, "10 sprites moving"}};
     std::printf("\n100,000 sprites against 10,000 (processor time of one thread, same run):\n");
-    std::printf("  %-20s %12s %12s %16s %18s %18s\n", "frame", "draws x", "frame x", "per draw x",
-                "earlier/now 10k", "earlier/now 100k");
+    std::printf("  %-20s %12s %12s %16s %18s %18s\n", "frame", "draws x", "frame x", "per draw x", "earlier/now 10k",
+                "earlier/now 100k");
     for (const auto& [kind, label] : kinds) {
         const auto& byCount = results()[kind];
         const auto small = byCount.find(10000);
@@ -288,8 +288,7 @@ void printSummary() {
         const Figures& a = small->second;
         const Figures& b = large->second;
         std::printf("  %-20s %12.2f %12.2f %16.2f %18.2f %18.2f\n", label, b.draws / a.draws, b.frameMs / a.frameMs,
-                    (b.frameMs / b.draws) / (a.frameMs / a.draws), a.earlierMs / a.frameMs,
-                    b.earlierMs / b.frameMs);
+                    (b.frameMs / b.draws) / (a.frameMs / a.draws), a.earlierMs / a.frameMs, b.earlierMs / b.frameMs);
     }
 }
 

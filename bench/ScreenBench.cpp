@@ -19,13 +19,13 @@
 
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/MemoryHelper.h>
-#include "platform/MemoryDeviceContext.h"
-#include "platform/ProcessorCount.h"
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "platform/MemoryDeviceContext.h"
+#include "platform/ProcessorCount.h"
 
 namespace {
 
@@ -194,8 +194,7 @@ BENCHMARK(BM_FullDirtyFrames)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmar
 // by `threads` threads, each with a drawer and a band image of its own and no
 // hand-off at all. On a shared machine this is the ceiling of the frame loop's
 // speedup. No frame thread may run over the manager meanwhile.
-double timeIndependentComposition(const std::shared_ptr<SpriteManager>& manager, uint32_t threads,
-                                  uint32_t frames) {
+double timeIndependentComposition(const std::shared_ptr<SpriteManager>& manager, uint32_t threads, uint32_t frames) {
     // Sorted here, so that the drawers' snapshots only read it.
     manager->sortIfUnsorted();
     const uint32_t bandHeight = Screen::kBandBytes / (4 * kWidth);

@@ -20,9 +20,9 @@
 #include <tessary/pixel/MemoryHelper.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
-#include "sprite/RectOverlap.h"
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/RectOverlap.h"
 
 namespace {
 

@@ -23,9 +23,7 @@ inline uint32_t toPremultipliedArgb(uint32_t argb) {
 }
 
 // Colours without alpha are opaque (Color::pack leaves their alpha byte 0).
-inline uint32_t toArgb(const Color& color) {
-    return uint32_t{color.getAlpha()} << 24 | (color.pack() & 0x00FFFFFFu);
-}
+inline uint32_t toArgb(const Color& color) { return uint32_t{color.getAlpha()} << 24 | (color.pack() & 0x00FFFFFFu); }
 
 // Formats without alpha are opaque.
 inline uint32_t readArgb(PixelFormat format, const uint8_t* p) {

@@ -30,8 +30,7 @@ pixman_op_t operatorFor(BlendMode mode) {
 
 }  // namespace
 
-PixmanScene::PixmanScene(int32_t width, int32_t height)
-    : picture_(std::size_t(width) * std::size_t(height), 0) {
+PixmanScene::PixmanScene(int32_t width, int32_t height) : picture_(std::size_t(width) * std::size_t(height), 0) {
     target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, picture_.data(), width * 4);
     if (target_ == nullptr) throw std::bad_alloc();
     for (uint32_t opacity = 0; opacity < 256; ++opacity) masks_[opacity] = createSolid(opacity << 24);

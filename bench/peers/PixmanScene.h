@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench/scene/RecordedFrame.h"
 #include <tessary/pixel/IImage.h>
+#include "bench/scene/RecordedFrame.h"
 
 namespace tessary::bench {
 

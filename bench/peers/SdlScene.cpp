@@ -41,8 +41,7 @@ SdlScene::~SdlScene() {
     SDL_FreeSurface(target_);
 }
 
-std::unique_ptr<SdlScene::Source> SdlScene::makeSource(std::vector<uint32_t> pixels, int32_t width,
-                                                         int32_t height) {
+std::unique_ptr<SdlScene::Source> SdlScene::makeSource(std::vector<uint32_t> pixels, int32_t width, int32_t height) {
     auto source = std::make_unique<Source>();
     source->pixels = std::move(pixels);
     source->surface = SDL_CreateRGBSurfaceWithFormatFrom(source->pixels.data(), width, height, 32, width * 4,

@@ -15,8 +15,8 @@
 #include <tuple>
 #include <vector>
 
-#include "bench/scene/RecordedFrame.h"
 #include <tessary/pixel/IImage.h>
+#include "bench/scene/RecordedFrame.h"
 
 struct SDL_Surface;
 

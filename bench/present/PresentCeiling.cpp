@@ -46,8 +46,7 @@ int run(double seconds) {
     Uint64 now = start;
     while (now < end) {
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-        }
+        while (SDL_PollEvent(&event) != 0) {}
         if (SDL_UpdateWindowSurface(window) != 0) {
             std::fprintf(stderr, "present_ceiling: SDL_UpdateWindowSurface: %s\n", SDL_GetError());
             break;

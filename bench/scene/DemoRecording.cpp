@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include <tessary/screen/Screen.h>
-#include "sprite/RectOverlap.h"
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/RectOverlap.h"
 
 namespace tessary::bench {
 

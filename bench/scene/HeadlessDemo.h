@@ -15,9 +15,9 @@
 #include <memory>
 #include <mutex>
 
+#include <tessary/screen/WorkerCount.h>
 #include "app/Scene.h"
 #include "platform/MemoryDeviceContext.h"
-#include <tessary/screen/WorkerCount.h>
 
 namespace tessary::bench {
 

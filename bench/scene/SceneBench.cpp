@@ -44,15 +44,15 @@
 #include <thread>
 #include <vector>
 
+#include <tessary/pixel/KernelPath.h>
+#include <tessary/screen/WorkerCount.h>
 #include "app/Scene.h"
 #include "bench/peers/PixmanScene.h"
 #include "bench/peers/SdlScene.h"
 #include "bench/scene/DemoRecording.h"
 #include "bench/scene/HeadlessDemo.h"
 #include "bench/scene/SceneStatistics.h"
-#include <tessary/pixel/KernelPath.h>
 #include "platform/ProcessorCount.h"
-#include <tessary/screen/WorkerCount.h>
 
 namespace {
 
@@ -123,8 +123,8 @@ struct PassTimes {
 };
 
 // Frames firstTimed .. lastFrame of the demo composed by Tessary's frame loop.
-void timeTessary(WorkerCount workers, uint64_t lastFrame, uint64_t firstTimed, Contender& contender,
-                 PassTimes& passes, std::vector<uint32_t>* picture) {
+void timeTessary(WorkerCount workers, uint64_t lastFrame, uint64_t firstTimed, Contender& contender, PassTimes& passes,
+                 std::vector<uint32_t>* picture) {
     HeadlessDemo demo(std::move(workers), MemoryDeviceContext::Recording::CountOnly);
     std::vector<Clock::time_point> updateStarts(lastFrame + 1);
     std::vector<Clock::time_point> passEnds(lastFrame + 1);
@@ -208,43 +208,47 @@ void printTable(const Options& options, const std::vector<RecordedFrame>& frames
     }
     const double windowBytes = double(HeadlessDemo::kWidth) * HeadlessDemo::kHeight * 4;
     const double timedFrames = static_cast<double>(frames.size() - firstTimed);
-    std::printf("\nThe demo's scene, %d x %d, cursor held at (%d, %d): frames %zu .. %zu of one demo run, "
-                "%u rounds, kernel path %s\n",
-                HeadlessDemo::kWidth, HeadlessDemo::kHeight, HeadlessDemo::kCursor.x, HeadlessDemo::kCursor.y,
-                firstTimed + 2, frames.size() + 1, options.rounds, getKernelPathName(getBestKernelPath()));
-    std::printf("bytes presented per frame: median %.0f (%.0f%% of the window); %.1f dirty rectangles and %.0f "
-                "sprite draws per frame on average\n",
-                median(bytes), 100.0 * median(bytes) / windowBytes,
-                static_cast<double>(frames.back().areas.size()), drawn / timedFrames);
+    std::printf(
+        "\nThe demo's scene, %d x %d, cursor held at (%d, %d): frames %zu .. %zu of one demo run, "
+        "%u rounds, kernel path %s\n",
+        HeadlessDemo::kWidth, HeadlessDemo::kHeight, HeadlessDemo::kCursor.x, HeadlessDemo::kCursor.y, firstTimed + 2,
+        frames.size() + 1, options.rounds, getKernelPathName(getBestKernelPath()));
+    std::printf(
+        "bytes presented per frame: median %.0f (%.0f%% of the window); %.1f dirty rectangles and %.0f "
+        "sprite draws per frame on average\n",
+        median(bytes), 100.0 * median(bytes) / windowBytes, static_cast<double>(frames.back().areas.size()),
+        drawn / timedFrames);
     const double pixmanMs = median(contenders[2].frameMs);
     std::printf("\n%-30s %12s %10s %8s\n", "composing one frame", "median ms", "x pixman", "frames");
     for (const Contender& contender : contenders) {
         const double ms = median(contender.frameMs);
-        std::printf("%-30s %12.3f %10.3f %8zu\n", contender.name.c_str(), ms, ms / pixmanMs,
-                    contender.frameMs.size());
+        std::printf("%-30s %12.3f %10.3f %8zu\n", contender.name.c_str(), ms, ms / pixmanMs, contender.frameMs.size());
     }
     const double singleMs = median(contenders[0].frameMs);
     const double parallelMs = median(contenders[1].frameMs);
     const double singlePass = median(single.passMs);
     const double parallelPass = median(parallel.passMs);
-    std::printf("\nwhole passes of the frame loop (composition, then the demo's update step): 1 worker %.3f ms "
-                "(%.3f x pixman), %u workers %.3f ms (%.3f x pixman); the update step alone %.3f ms\n",
-                singlePass, singlePass / pixmanMs, processors, parallelPass, parallelPass / pixmanMs,
-                median(single.updateMs));
-    std::printf("Tessary, %u workers against 1: composition %.2fx faster, whole pass %.2fx (the machine's own "
-                "speedup for plain arithmetic on %u threads, measured in the same rounds: %.2fx)\n",
-                processors, singleMs / parallelMs, singlePass / parallelPass, processors, machineSpeedup);
-    std::printf("targets: Tessary on 1 worker <= 0.60 x pixman: %.2f (%s); one worker per processor >= 1.8x "
-                "faster than 1: %.2fx (%s)\n",
-                singleMs / pixmanMs, singleMs / pixmanMs <= 0.6 ? "met" : "missed", singleMs / parallelMs,
-                singleMs / parallelMs >= 1.8 ? "met" : "missed");
+    std::printf(
+        "\nwhole passes of the frame loop (composition, then the demo's update step): 1 worker %.3f ms "
+        "(%.3f x pixman), %u workers %.3f ms (%.3f x pixman); the update step alone %.3f ms\n",
+        singlePass, singlePass / pixmanMs, processors, parallelPass, parallelPass / pixmanMs, median(single.updateMs));
+    std::printf(
+        "Tessary, %u workers against 1: composition %.2fx faster, whole pass %.2fx (the machine's own "
+        "speedup for plain arithmetic on %u threads, measured in the same rounds: %.2fx)\n",
+        processors, singleMs / parallelMs, singlePass / parallelPass, processors, machineSpeedup);
+    std::printf(
+        "targets: Tessary on 1 worker <= 0.60 x pixman: %.2f (%s); one worker per processor >= 1.8x "
+        "faster than 1: %.2fx (%s)\n",
+        singleMs / pixmanMs, singleMs / pixmanMs <= 0.6 ? "met" : "missed", singleMs / parallelMs,
+        singleMs / parallelMs >= 1.8 ? "met" : "missed");
 }
 
 void printPictureCheck(const char* name, const std::vector<uint32_t>& reference, const std::vector<uint32_t>& picture) {
     const PictureDifference d = comparePictures(reference, picture);
-    std::printf("picture of the last frame, %s against Tessary on 1 worker: %.3f%% of pixels differ, %.3f%% by "
-                "more than 2 in a channel, at most by %d\n",
-                name, 100.0 * d.differentShare, 100.0 * d.farShare, d.maxChannelDifference);
+    std::printf(
+        "picture of the last frame, %s against Tessary on 1 worker: %.3f%% of pixels differ, %.3f%% by "
+        "more than 2 in a channel, at most by %d\n",
+        name, 100.0 * d.differentShare, 100.0 * d.farShare, d.maxChannelDifference);
 }
 
 int runBenchmark(const Options& options) {

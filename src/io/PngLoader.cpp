@@ -66,11 +66,8 @@ bool readHeaderProtected(png_structp png, png_infop info, png_rw_ptr readProc, v
             png_set_bgr(png);
             break;
         case PNG_COLOR_TYPE_RGB:
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            png_set_bgr(png);
-            break;
-        default:
-            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: png_set_bgr(png); break;
+        default: break;
     }
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
     if (bitDepth > 8) png_set_strip_16(png);
@@ -78,8 +75,8 @@ bool readHeaderProtected(png_structp png, png_infop info, png_rw_ptr readProc, v
     header->passes = header->interlaced ? png_set_interlace_handling(png) : 1;
     png_read_update_info(png, info);
 
-    png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colorType, nullptr,
-                 nullptr, nullptr);
+    png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colorType, nullptr, nullptr,
+                 nullptr);
     header->rowBytes = png_get_rowbytes(png, info);
     return true;
 }
@@ -92,8 +89,7 @@ bool readRowProtected(png_structp png, png_bytep row) {
 
 // With interlace handling on, libpng wants every row once per pass and fills
 // in the pixels of that pass, leaving the others as they are.
-bool readPictureProtected(png_structp png, png_bytep picture, std::size_t rowBytes, png_uint_32 height,
-                          int passes) {
+bool readPictureProtected(png_structp png, png_bytep picture, std::size_t rowBytes, png_uint_32 height, int passes) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture + y * rowBytes, nullptr);
@@ -128,7 +124,7 @@ bool withinLimits(const Header& header, PixelFormat format) {
 
 PngLoader::PngLoader(std::shared_ptr<ISequentialStreamReader> stream) : stream_(std::move(stream)) {
     png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning, nullptr, allocateForPng,
-                                   freeForPng);
+                                    freeForPng);
     if (png_ == nullptr) throw Exception(formatMessage("Out of memory in %s method.", kConstructor));
     info_ = png_create_info_struct(png_);
     if (info_ == nullptr) {
@@ -156,7 +152,8 @@ PngLoader::PngLoader(std::shared_ptr<ISequentialStreamReader> stream) : stream_(
 }
 
 PngLoader::~PngLoader() {
-    if (png_ != nullptr) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, info_ && endInfo_ ? &endInfo_ : nullptr);
+    if (png_ != nullptr)
+        png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, info_ && endInfo_ ? &endInfo_ : nullptr);
 }
 
 void PngLoader::loadImpl(uint8_t* row, int32_t) {
@@ -191,8 +188,7 @@ void PngLoader::readProc(png_struct_def* png, uint8_t* data, std::size_t length)
     bool failed = false;
     try {
         auto* loader = static_cast<PngLoader*>(png_get_io_ptr(png));
-        if (loader->stream_->read(data, length) != length)
-            throwInvalidFormat("tessary::PngLoader::readProc");
+        if (loader->stream_->read(data, length) != length) throwInvalidFormat("tessary::PngLoader::readProc");
     } catch (...) {
         failed = true;
     }

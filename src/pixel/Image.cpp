@@ -19,8 +19,7 @@ int32_t checkedPitch(int32_t width, int32_t height, PixelFormat format) {
 ByteBuffer allocatePixels(int32_t height, int32_t pitch) {
     // Both factors are below 2^31, so the product cannot overflow 64 bits.
     const uint64_t bytes = uint64_t(uint32_t(height)) * uint32_t(pitch) + Image::kSlackBytes;
-    if (bytes > std::numeric_limits<std::size_t>::max() ||
-        bytes > uint64_t(std::numeric_limits<std::ptrdiff_t>::max()))
+    if (bytes > std::numeric_limits<std::size_t>::max() || bytes > uint64_t(std::numeric_limits<std::ptrdiff_t>::max()))
         throw std::length_error("tessary::Image: pixel buffer too large");
     return ByteBuffer(new uint8_t[static_cast<std::size_t>(bytes)]);
 }

@@ -44,15 +44,13 @@ std::size_t MemoryDeviceContext::checkedPixelCount(int32_t width, int32_t height
     return static_cast<std::size_t>(count);
 }
 
-MemoryDeviceContext::MemoryDeviceContext(int32_t width, int32_t height, uint32_t background,
-                                         Recording recording)
+MemoryDeviceContext::MemoryDeviceContext(int32_t width, int32_t height, uint32_t background, Recording recording)
     : width_(width),
       height_(height),
       recording_(recording),
       pixels_(checkedPixelCount(width, height), background & kColorMask) {}
 
-void MemoryDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty,
-                                  int32_t bandTop) {
+void MemoryDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) {
     // Rectangles are never normalised: left > right reads as nothing to copy.
     const int32_t left = std::max(dirty.left, 0);
     const int32_t top = std::max(dirty.top, 0);

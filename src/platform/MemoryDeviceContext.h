@@ -20,7 +20,7 @@ public:
     enum class Recording { Everything, CountOnly };
 
     struct Presentation {
-        Rect dirty;      // what was written, already clipped to the picture
+        Rect dirty;  // what was written, already clipped to the picture
         int32_t bandTop;
     };
 

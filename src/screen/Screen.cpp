@@ -7,11 +7,11 @@
 
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/Image.h>
-#include "screen/FrameThread.h"
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "screen/FrameThread.h"
 
 namespace tessary {
 

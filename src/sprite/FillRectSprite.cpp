@@ -17,8 +17,8 @@ void FillRectSprite::setPosition(int32_t x, int32_t y) {
     const int64_t dy = int64_t{y} - rect_.top;
     const auto shifted = [](int32_t edge, int64_t delta) {
         const int64_t moved = edge + delta;
-        return static_cast<int32_t>(std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     };
     rect_ = Rect{x, y, shifted(rect_.right, dx), shifted(rect_.bottom, dy)};
 }

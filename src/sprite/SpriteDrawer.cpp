@@ -11,8 +11,8 @@
 
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
-#include "sprite/RectOverlap.h"
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/RectOverlap.h"
 
 namespace tessary {
 
@@ -86,8 +86,7 @@ Rect SpriteDrawer::getBandArea(uint32_t index) const {
 
 void SpriteDrawer::checkBandIndex(uint32_t index) const {
     if (index >= bands_.size()) {
-        throw std::out_of_range("SpriteDrawer: band " + std::to_string(index) + " of " +
-                                std::to_string(bands_.size()));
+        throw std::out_of_range("SpriteDrawer: band " + std::to_string(index) + " of " + std::to_string(bands_.size()));
     }
 }
 
@@ -102,8 +101,8 @@ void SpriteDrawer::invalidate(const Rect& rect) {
     // Either all zero or inside the target, so both rows below are in 0 .. height.
     const Rect visible = intersect(rect, target);
     const uint64_t first = static_cast<uint64_t>(visible.top) / bandHeight_;
-    const uint64_t end = std::min<uint64_t>(
-        bands_.size(), (static_cast<uint64_t>(visible.bottom) + bandHeight_ - 1) / bandHeight_);
+    const uint64_t end =
+        std::min<uint64_t>(bands_.size(), (static_cast<uint64_t>(visible.bottom) + bandHeight_ - 1) / bandHeight_);
     // A zero-width visible part (rect touching a side edge) is an identity for
     // intersect, so the bands it spans become wholly dirty; one of zero height
     // spans no band at all.
@@ -202,8 +201,7 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     // Below height <= INT32_MAX, so it fits.
     const int32_t bandTop = static_cast<int32_t>(uint64_t{index} * bandHeight_);
     const ClipContext context{
-        Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop},
-        Point{0, -bandTop}};
+        Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
 
     if (bandCommandStart_.empty()) {
         for (const DrawCommand& command : commands_) drawCommand(command, dirtyRect, context, target);

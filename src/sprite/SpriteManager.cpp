@@ -32,9 +32,8 @@ void SpriteManager::sortIfUnsorted() {
     if (!unsorted_) return;
     // The key is read afresh at every comparison: a z-order changed since the
     // last sort is the reason we are sorting at all.
-    std::sort(entries_.begin(), entries_.end(), [](const SpriteEntry& a, const SpriteEntry& b) {
-        return a.sprite->getZOrder() < b.sprite->getZOrder();
-    });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const SpriteEntry& a, const SpriteEntry& b) { return a.sprite->getZOrder() < b.sprite->getZOrder(); });
     unsorted_ = false;
 }
 

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "DemoImageDirectory.h"
-#include "app/Scene.h"
 #include <tessary/pixel/Image.h>
 #include <tessary/platform/Clock.h>
-#include "platform/MemoryDeviceContext.h"
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteManager.h>
 #include <tessary/thread/Exception.h>
+#include "DemoImageDirectory.h"
+#include "app/Scene.h"
+#include "platform/MemoryDeviceContext.h"
 
 using tessary::BlendMode;
 using tessary::ColorKind;
@@ -79,8 +79,8 @@ protected:
     Scene& makeStoppedScene() {
         std::srand(1);  // the sequence an unseeded program starts from
         dc_ = std::make_shared<MemoryDeviceContext>(kWidth, kHeight);
-        scene_ = std::make_unique<Scene>(dc_, kWidth, kHeight, [this] { return readCursor(); },
-                                         tessary::fixedWorkers(2));
+        scene_ = std::make_unique<Scene>(
+            dc_, kWidth, kHeight, [this] { return readCursor(); }, tessary::fixedWorkers(2));
         // The first frame draws every band once.
         EXPECT_TRUE(dc_->waitForPresentationCount(kBandCount, std::chrono::seconds(30)));
         scene_->getScreen()->stop();
@@ -195,8 +195,7 @@ TEST_F(SceneTest, FlakesAreCreatedInOrderFromTheUnseededSequence) {
         EXPECT_EQ(flake.sprite->getZOrder(), 500);
         EXPECT_EQ(flake.sprite->getBlendMode(), BlendMode::Add);
         EXPECT_TRUE(flake.sprite->isVisible());
-        const int expectedSize =
-            flake.speed == 1 ? DemoImageDirectory::kSmallSnowSize : DemoImageDirectory::kSnowSize;
+        const int expectedSize = flake.speed == 1 ? DemoImageDirectory::kSmallSnowSize : DemoImageDirectory::kSnowSize;
         EXPECT_EQ(flake.sprite->getImage()->getWidth(), expectedSize);
         snowImages[flake.speed].insert(flake.sprite->getImage().get());
     }
@@ -382,7 +381,8 @@ TEST_P(SceneFailureTest, MissingImageFileLeavesTheConstructor) {
     images.removeFile(GetParam());
     auto dc = std::make_shared<MemoryDeviceContext>(kWidth, kHeight);
     try {
-        Scene scene(dc, kWidth, kHeight, [] { return Point{}; }, tessary::fixedWorkers(1));
+        Scene scene(
+            dc, kWidth, kHeight, [] { return Point{}; }, tessary::fixedWorkers(1));
         FAIL() << "built a Scene without " << GetParam();
     } catch (const tessary::Win32Exception& error) {
         EXPECT_STREQ(error.what(), "CreateFileA API failed in tessary::FileStreamReader::FileStreamReader method.");
@@ -398,7 +398,8 @@ TEST(SceneBadFileTest, ImageThatIsNoPngLeavesTheConstructor) {
     DemoImageDirectory images;
     images.writeFile("snow.png", "GIF89a: not what it says it is");
     auto dc = std::make_shared<MemoryDeviceContext>(kWidth, kHeight);
-    EXPECT_THROW(Scene(dc, kWidth, kHeight, [] { return Point{}; }, tessary::fixedWorkers(1)),
+    EXPECT_THROW(Scene(
+                     dc, kWidth, kHeight, [] { return Point{}; }, tessary::fixedWorkers(1)),
                  tessary::IoException);
 }
 

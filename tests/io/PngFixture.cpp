@@ -125,7 +125,8 @@ std::vector<uint8_t> encodePng(const PngPicture& p) {
     for (uint32_t y = 0; y < p.height; ++y) rows[y] = packed.data() + y * rowBytes;
 
     std::vector<png_color> palette;
-    for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3) palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+    for (std::size_t i = 0; i + 2 < p.palette.size(); i += 3)
+        palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
     std::vector<png_byte> alphas;
     png_color_16 transparentColor{};
     png_color_16p transparentColorPointer = nullptr;
@@ -171,8 +172,9 @@ std::vector<ChunkPosition> listChunks(const std::vector<uint8_t>& png) {
     while (offset + 12 <= png.size()) {
         const uint32_t length = readBigEndian32(&png[offset]);
         if (length > png.size() - offset - 12) break;
-        chunks.push_back({offset, length, std::string(png.begin() + static_cast<std::ptrdiff_t>(offset) + 4,
-                                                      png.begin() + static_cast<std::ptrdiff_t>(offset) + 8)});
+        chunks.push_back({offset, length,
+                          std::string(png.begin() + static_cast<std::ptrdiff_t>(offset) + 4,
+                                      png.begin() + static_cast<std::ptrdiff_t>(offset) + 8)});
         offset += std::size_t{length} + 12;
     }
     return chunks;

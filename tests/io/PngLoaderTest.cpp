@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,8 +19,8 @@
 #include <tessary/io/LoadImageFile.h>
 #include <tessary/io/MemoryStreamReader.h>
 #include <tessary/io/PngLoader.h>
-#include "tests/io/PngFixture.h"
 #include <tessary/thread/Exception.h>
+#include "tests/io/PngFixture.h"
 
 namespace tessary {
 namespace {
@@ -127,11 +127,14 @@ Decoded model(const PngPicture& p) {
 void addTransparency(PngPicture& p) {
     switch (p.colorType) {
         case PNG_COLOR_TYPE_GRAY: p.transparency = std::vector<uint16_t>{p.samples[0]}; break;
-        case PNG_COLOR_TYPE_RGB: p.transparency = std::vector<uint16_t>{p.samples[0], p.samples[1], p.samples[2]}; break;
+        case PNG_COLOR_TYPE_RGB:
+            p.transparency = std::vector<uint16_t>{p.samples[0], p.samples[1], p.samples[2]};
+            break;
         case PNG_COLOR_TYPE_PALETTE: {
             // Fewer alphas than entries: the rest are opaque.
             std::vector<uint16_t> alphas;
-            for (std::size_t i = 0; i < (p.palette.size() / 3 + 1) / 2; ++i) alphas.push_back(static_cast<uint16_t>(i * 37 % 256));
+            for (std::size_t i = 0; i < (p.palette.size() / 3 + 1) / 2; ++i)
+                alphas.push_back(static_cast<uint16_t>(i * 37 % 256));
             p.transparency = alphas;
             break;
         }

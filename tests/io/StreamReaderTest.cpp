@@ -6,16 +6,16 @@
 
 #include <cerrno>
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <tessary/io/FileStreamReader.h>
 #include <tessary/io/MemoryStreamReader.h>
-#include "tests/io/PngFixture.h"
 #include <tessary/thread/Exception.h>
+#include "tests/io/PngFixture.h"
 
 namespace tessary {
 namespace {
@@ -28,8 +28,7 @@ std::vector<uint8_t> countingBytes(std::size_t size) {
 
 struct ReaderKind {
     const char* name;
-    std::function<std::unique_ptr<IStreamReader>(const testing::TemporaryDirectory&, const std::vector<uint8_t>&)>
-        make;
+    std::function<std::unique_ptr<IStreamReader>(const testing::TemporaryDirectory&, const std::vector<uint8_t>&)> make;
 };
 
 void PrintTo(const ReaderKind& c, std::ostream* os) { *os << c.name; }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "PixelModel.h"
-#include "TestImage.h"
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/ChannelMath.h>
 #include <tessary/pixel/KernelPath.h>
+#include "PixelModel.h"
+#include "TestImage.h"
 
 namespace tessary::test {
 namespace {
@@ -103,13 +103,19 @@ TEST_P(BlitOnPath, KeepsSourceAndDestinationInStep) {
         {"source touching the rect from the left", {-6, 0}, false, {}, {2, 1, 8, 3}, {}, {}},
         {"huge origin", {INT32_MAX, INT32_MIN}, false, {}, {2, 1, 8, 3}, {}, {}},
         {"huge rect and origin cancel", {INT32_MAX - 3, 0}, false, {}, {INT32_MAX - 5, 0, INT32_MAX, 2}, {}, {}},
-        {"far rect moved back into view", {1, 1}, true, {{0, 0, 0, 0}, {-2000000000, 0}},
-         {2000000002, 1, 2000000005, 2}, {2, 1, 5, 2}, {1, 1}},
+        {"far rect moved back into view",
+         {1, 1},
+         true,
+         {{0, 0, 0, 0}, {-2000000000, 0}},
+         {2000000002, 1, 2000000005, 2},
+         {2, 1, 5, 2},
+         {1, 1}},
     };
     const TestImage source = makeLevelSource();
     for (const PlacementCase& c : cases) {
         TestImage target = makeTarget(12, 4);
-        blit(GetParam(), c.origin, c.withContext ? &c.context : nullptr, source, target, BlendMode::Normal, c.rect, 255);
+        blit(GetParam(), c.origin, c.withContext ? &c.context : nullptr, source, target, BlendMode::Normal, c.rect,
+             255);
         const auto expected = expectLevels(c.drawn, [&](int32_t x, int32_t y) {
             return 10 * (c.sourceOfDrawnCorner.y + y - c.drawn.top) + c.sourceOfDrawnCorner.x + x - c.drawn.left;
         });
@@ -147,17 +153,41 @@ struct PixelCase {
 
 TEST_P(BlitOnPath, SinglePixelResults) {
     const PixelCase cases[] = {
-        {"bgra over", PixelFormat::Bgra32, {50, 100, 200, 128}, BlendMode::Normal, 255, {253, 230, 241}, {150, 164, 220}},
+        {"bgra over",
+         PixelFormat::Bgra32,
+         {50, 100, 200, 128},
+         BlendMode::Normal,
+         255,
+         {253, 230, 241},
+         {150, 164, 220}},
         {"gray alpha over", PixelFormat::GrayAlpha16, {90, 64}, BlendMode::Normal, 255, {10, 20, 30}, {30, 37, 45}},
-        {"alpha and opacity", PixelFormat::Bgra32, {200, 100, 50, 169}, BlendMode::Normal, 182, {10, 20, 30}, {99, 57, 39}},
-        {"opaque red at opacity 128", PixelFormat::Bgra32, {0, 0, 255, 255}, BlendMode::Normal, 128, {255, 0, 0}, {126, 0, 128}},
+        {"alpha and opacity",
+         PixelFormat::Bgra32,
+         {200, 100, 50, 169},
+         BlendMode::Normal,
+         182,
+         {10, 20, 30},
+         {99, 57, 39}},
+        {"opaque red at opacity 128",
+         PixelFormat::Bgra32,
+         {0, 0, 255, 255},
+         BlendMode::Normal,
+         128,
+         {255, 0, 0},
+         {126, 0, 128}},
         {"gray add under opacity", PixelFormat::Gray8, {200}, BlendMode::Add, 100, {100, 10, 250}, {160, 88, 251}},
         {"bgrx subtract", PixelFormat::Bgrx32, {10, 200, 30, 77}, BlendMode::Subtract, 255, {50, 50, 50}, {40, 0, 20}},
         {"bgr copy", PixelFormat::Bgr24, {1, 2, 3}, BlendMode::Normal, 255, {9, 9, 9}, {1, 2, 3}},
         {"alpha 0 keeps", PixelFormat::Bgra32, {1, 2, 3, 0}, BlendMode::Add, 255, {9, 9, 9}, {9, 9, 9}},
         {"alpha 255 replaces", PixelFormat::GrayAlpha16, {7, 255}, BlendMode::Normal, 255, {9, 9, 9}, {7, 7, 7}},
         {"multiply", PixelFormat::Bgr24, {255, 128, 0}, BlendMode::Multiply, 255, {200, 200, 200}, {200, 100, 0}},
-        {"inverse multiply", PixelFormat::Bgr24, {0, 100, 255}, BlendMode::InverseMultiply, 255, {100, 200, 9}, {155, 33, 0}},
+        {"inverse multiply",
+         PixelFormat::Bgr24,
+         {0, 100, 255},
+         BlendMode::InverseMultiply,
+         255,
+         {100, 200, 9},
+         {155, 33, 0}},
     };
     for (const PixelCase& c : cases) {
         TestImage source(1, 1, c.format);
@@ -259,10 +289,9 @@ TEST_P(BlitOnPath, MatchesTheModelOverRandomRequests) {
         const std::string difference = compareTargets(expected, actual);
         ASSERT_TRUE(difference.empty()) << "blit format " << int(format) << " source " << sourceWidth << "x"
                                         << sourceHeight << " pitch " << source.getPitch() << ", mode " << int(mode)
-                                        << ", opacity " << int(opacity) << ", origin (" << origin.x << ", "
-                                        << origin.y << "), rect " << describe(rect) << ", context "
-                                        << describe(maybeContext) << ", target " << width << "x" << height << ": "
-                                        << difference;
+                                        << ", opacity " << int(opacity) << ", origin (" << origin.x << ", " << origin.y
+                                        << "), rect " << describe(rect) << ", context " << describe(maybeContext)
+                                        << ", target " << width << "x" << height << ": " << difference;
         ASSERT_EQ(source.readLocks(), source.readUnlocks());
     }
 }

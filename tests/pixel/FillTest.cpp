@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "PixelModel.h"
-#include "TestImage.h"
 #include <tessary/pixel/ChannelMath.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/KernelPath.h>
+#include "PixelModel.h"
+#include "TestImage.h"
 
 namespace tessary::test {
 namespace {
@@ -77,7 +77,10 @@ TEST_P(FillOnPath, PlacesAndClipsTheRect) {
         {"inverted rect", false, {}, {6, 1, 2, 4}, {}},
         {"offset saturates far away", true, {{0, 0, 0, 0}, {INT32_MAX, 0}}, {INT32_MAX - 4, 0, INT32_MAX, 5}, {}},
         {"far negative rect reaching in", false, {}, {INT32_MIN, INT32_MIN, 2, 3}, {0, 0, 2, 3}},
-        {"far offset back into view", true, {{0, 0, 0, 0}, {-2000000000, 0}}, {2000000001, 1, 2000000003, 2},
+        {"far offset back into view",
+         true,
+         {{0, 0, 0, 0}, {-2000000000, 0}},
+         {2000000001, 1, 2000000003, 2},
          {1, 1, 3, 2}},
     };
     for (const PlacementCase& c : cases) {
@@ -128,17 +131,41 @@ struct PixelCase {
 
 TEST_P(FillOnPath, SinglePixelResults) {
     const PixelCase cases[] = {
-        {"translucent rgba over", Color::rgba(200, 100, 50, 128), BlendMode::Normal, 255, {253, 230, 241}, {150, 164, 220}},
+        {"translucent rgba over",
+         Color::rgba(200, 100, 50, 128),
+         BlendMode::Normal,
+         255,
+         {253, 230, 241},
+         {150, 164, 220}},
         {"add saturates", Color::gray(200), BlendMode::Add, 255, {100, 55, 0}, {255, 255, 200}},
         {"subtract floors at 0", Color::gray(100), BlendMode::Subtract, 255, {50, 100, 150}, {0, 0, 50}},
         {"multiply by white keeps", Color::gray(255), BlendMode::Multiply, 255, {7, 128, 250}, {7, 128, 250}},
         {"multiply by 128", Color::gray(128), BlendMode::Multiply, 255, {200, 0, 255}, {100, 0, 128}},
-        {"inverse multiply by black inverts", Color::gray(0), BlendMode::InverseMultiply, 255, {0, 100, 255}, {255, 155, 0}},
-        {"inverse multiply by white gives black", Color::gray(255), BlendMode::InverseMultiply, 255, {0, 100, 255}, {0, 0, 0}},
-        {"inverse multiply 100 over 200", Color::gray(100), BlendMode::InverseMultiply, 255, {200, 200, 200}, {33, 33, 33}},
+        {"inverse multiply by black inverts",
+         Color::gray(0),
+         BlendMode::InverseMultiply,
+         255,
+         {0, 100, 255},
+         {255, 155, 0}},
+        {"inverse multiply by white gives black",
+         Color::gray(255),
+         BlendMode::InverseMultiply,
+         255,
+         {0, 100, 255},
+         {0, 0, 0}},
+        {"inverse multiply 100 over 200",
+         Color::gray(100),
+         BlendMode::InverseMultiply,
+         255,
+         {200, 200, 200},
+         {33, 33, 33}},
         {"rgba with alpha 255 is opaque", Color::rgba(9, 8, 7, 255), BlendMode::Normal, 255, {1, 1, 1}, {7, 8, 9}},
         {"opacity only", Color::rgb(255, 0, 0), BlendMode::Normal, 128, {255, 0, 0}, {126, 0, 128}},
-        {"alpha and opacity combine exactly", Color::rgba(50, 100, 200, 169), BlendMode::Normal, 182, {10, 20, 30},
+        {"alpha and opacity combine exactly",
+         Color::rgba(50, 100, 200, 169),
+         BlendMode::Normal,
+         182,
+         {10, 20, 30},
          {99, 57, 39}},
         {"add under opacity", Color::gray(200), BlendMode::Add, 100, {100, 10, 250}, {160, 88, 251}},
         {"gray alpha level", Color::grayAlpha(90, 64), BlendMode::Normal, 255, {10, 20, 30}, {30, 37, 45}},

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "TestImage.h"
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/KernelPath.h>
+#include "TestImage.h"
 
 namespace tessary::test {
 namespace {
@@ -27,7 +27,8 @@ public:
     FencedImage(int32_t width, int32_t height, PixelFormat format)
         : width_(width), height_(height), format_(format), pitch_(width * bytesPerPixel(format)) {
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t bytes = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height) + Image::kSlackBytes;
+        const std::size_t bytes =
+            static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height) + Image::kSlackBytes;
         const std::size_t dataPages = (bytes + page - 1) / page;
         length_ = (dataPages + 1) * page;
         void* mapped = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

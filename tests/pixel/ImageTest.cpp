@@ -19,9 +19,9 @@ TEST(AllocatedImage, PitchIsWidthTimesBytesPerPixel) {
         PixelFormat format;
         int32_t pitch;
     } cases[] = {
-        {3, 2, PixelFormat::Bgr24, 9},      {5, 1, PixelFormat::Gray8, 5},  {4, 4, PixelFormat::GrayAlpha16, 8},
-        {4, 4, PixelFormat::Bgra32, 16},    {4, 4, PixelFormat::Bgrx32, 16}, {7, 3, static_cast<PixelFormat>(9), 7},
-        {0, 3, PixelFormat::Bgra32, 0},     {3, 0, PixelFormat::Bgra32, 12},
+        {3, 2, PixelFormat::Bgr24, 9},   {5, 1, PixelFormat::Gray8, 5},   {4, 4, PixelFormat::GrayAlpha16, 8},
+        {4, 4, PixelFormat::Bgra32, 16}, {4, 4, PixelFormat::Bgrx32, 16}, {7, 3, static_cast<PixelFormat>(9), 7},
+        {0, 3, PixelFormat::Bgra32, 0},  {3, 0, PixelFormat::Bgra32, 12},
     };
     for (const Case& c : cases) {
         Image image(c.width, c.height, c.format);
@@ -74,8 +74,8 @@ TEST(WrappingImage, TheLastReferenceFreesTheBufferThroughItsDeleter) {
 }
 
 TEST(MemoryHelper, DataStartsFourBytesPastAPageAndIsWritable) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{32000},
-                                   std::size_t{800 * 4 * 10}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{32000}, std::size_t{800 * 4 * 10}}) {
         ByteBuffer buffer = MemoryHelper::allocate(size);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % 4096, 4u) << size;
         for (std::size_t i = 0; i < size; ++i) buffer[i] = 0xAB;

@@ -23,9 +23,7 @@ int channel(uint32_t pixel, int c) { return static_cast<int>(pixel >> (8 * c) & 
 
 // Three different channel values per word, so a lane that leaks into its
 // neighbour shows: (v, v ^ 0xA5, 255 - v) as blue, green, red, garbage in byte 3.
-uint32_t spreadChannels(int v) {
-    return uint32_t(v) | uint32_t(v ^ 0xA5) << 8 | uint32_t(255 - v) << 16 | 0x5C000000u;
-}
+uint32_t spreadChannels(int v) { return uint32_t(v) | uint32_t(v ^ 0xA5) << 8 | uint32_t(255 - v) << 16 | 0x5C000000u; }
 
 template <BlendMode Mode>
 void expectExactBlendMatchesOracle() {
@@ -138,7 +136,8 @@ void expectVectorBlendMatchesOracle() {
                 int expected[3];
                 for (int c = 0; c < 3; ++c) {
                     expected[c] = blendChannel(Mode, channel(spreadChannels(s), c), channel(spreadChannels(d0 + p), c));
-                    ASSERT_EQ(channel(bytes[p], c), expected[c]) << "mode " << int(Mode) << " s " << s << " d " << d0 + p;
+                    ASSERT_EQ(channel(bytes[p], c), expected[c])
+                        << "mode " << int(Mode) << " s " << s << " d " << d0 + p;
                 }
                 // Blue and red in the even lanes, green and a zero byte 3 in the odd ones.
                 ASSERT_EQ(even[2 * p], expected[0] << 8) << "mode " << int(Mode) << " s " << s << " d " << d0 + p;

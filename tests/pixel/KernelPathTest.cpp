@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "PixelModel.h"
-#include "TestImage.h"
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/KernelPath.h>
+#include "PixelModel.h"
+#include "TestImage.h"
 
 namespace tessary::test {
 namespace {
@@ -100,11 +100,11 @@ TEST_P(SimdPath, FillDrawsThePortableBytes) {
         fill(GetParam(), color, context, simd, mode, at.rect, opacity);
         fill(KernelPath::Portable, color, context, portable, mode, at.rect, opacity);
         const std::string difference = compareTargets(portable, simd);
-        ASSERT_TRUE(difference.empty()) << "fill kind " << int(color.kind) << " colour " << std::hex
-                                        << color.pack() << std::dec << " alpha " << int(color.getAlpha())
-                                        << ", mode " << int(mode) << ", opacity " << int(opacity) << ", rect "
-                                        << describe(at.rect) << ", context " << describe(context) << ", target "
-                                        << width << "x" << height << " at +" << alignment << ": " << difference;
+        ASSERT_TRUE(difference.empty()) << "fill kind " << int(color.kind) << " colour " << std::hex << color.pack()
+                                        << std::dec << " alpha " << int(color.getAlpha()) << ", mode " << int(mode)
+                                        << ", opacity " << int(opacity) << ", rect " << describe(at.rect)
+                                        << ", context " << describe(context) << ", target " << width << "x" << height
+                                        << " at +" << alignment << ": " << difference;
     }
 }
 
@@ -136,10 +136,10 @@ TEST_P(SimdPath, BlitDrawsThePortableBytes) {
         const std::string difference = compareTargets(portable, simd);
         ASSERT_TRUE(difference.empty()) << "blit format " << int(format) << " source " << sourceWidth << "x"
                                         << sourceHeight << " pitch " << source.getPitch() << ", mode " << int(mode)
-                                        << ", opacity " << int(opacity) << ", origin (" << origin.x << ", "
-                                        << origin.y << "), rect " << describe(at.rect) << ", context "
-                                        << describe(context) << ", target " << width << "x" << height << " at +"
-                                        << alignment << ": " << difference;
+                                        << ", opacity " << int(opacity) << ", origin (" << origin.x << ", " << origin.y
+                                        << "), rect " << describe(at.rect) << ", context " << describe(context)
+                                        << ", target " << width << "x" << height << " at +" << alignment << ": "
+                                        << difference;
     }
 }
 

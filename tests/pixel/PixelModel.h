@@ -27,7 +27,8 @@ inline std::string describe(const Rect& r) {
 inline std::string describe(const ClipContext* context) {
     if (context == nullptr) return "none";
     std::ostringstream out;
-    out << "{clip " << describe(context->clip) << ", offset (" << context->offset.x << ", " << context->offset.y << ")}";
+    out << "{clip " << describe(context->clip) << ", offset (" << context->offset.x << ", " << context->offset.y
+        << ")}";
     return out.str();
 }
 
@@ -35,7 +36,8 @@ inline std::string describe(const ClipContext* context) {
 // [left, right), lies in the 16-byte aligned groups of 8 that take the vector path.
 inline bool isVectorColumn(std::uintptr_t rowAddress, int32_t left, int32_t right, int32_t x) {
     if (right - left <= 7) return false;
-    const std::uintptr_t firstAddress = ((rowAddress + 4u * static_cast<std::uintptr_t>(left) + 15u) & ~std::uintptr_t{15});
+    const std::uintptr_t firstAddress =
+        ((rowAddress + 4u * static_cast<std::uintptr_t>(left) + 15u) & ~std::uintptr_t{15});
     const auto first = static_cast<int32_t>((firstAddress - rowAddress) / 4);
     const int32_t bodyEnd = first + ((right - first) & ~7);
     return x >= first && x < bodyEnd;
@@ -70,9 +72,12 @@ inline void modelPixel(uint8_t* d, const SourcePixel& s, BlendMode mode, bool ve
         return;
     }
     int w = 256;
-    if (alpha >= 0 && opacityWeight >= 0) w = vectorPath ? weightSplit(alpha, opacityWeight) : weightExact(alpha, opacityWeight);
-    else if (alpha >= 0) w = toWeight(alpha);
-    else if (opacityWeight >= 0) w = opacityWeight;
+    if (alpha >= 0 && opacityWeight >= 0)
+        w = vectorPath ? weightSplit(alpha, opacityWeight) : weightExact(alpha, opacityWeight);
+    else if (alpha >= 0)
+        w = toWeight(alpha);
+    else if (opacityWeight >= 0)
+        w = opacityWeight;
     for (int c = 0; c < 3; ++c) {
         const int b = blendChannel(mode, s.channel[c], d[c]);
         d[c] = static_cast<uint8_t>(!weighted ? b : vectorPath ? mixSplit(b, d[c], w) : mixExact(b, d[c], w));
@@ -177,8 +182,8 @@ inline std::string compareTargets(const TestImage& expected, const TestImage& ac
             if (!std::equal(e, e + 4, a)) {
                 std::ostringstream out;
                 out << "pixel (" << x << ", " << y << "): expected bgrx " << int(e[0]) << " " << int(e[1]) << " "
-                    << int(e[2]) << " " << int(e[3]) << ", actual " << int(a[0]) << " " << int(a[1]) << " "
-                    << int(a[2]) << " " << int(a[3]);
+                    << int(e[2]) << " " << int(e[3]) << ", actual " << int(a[0]) << " " << int(a[1]) << " " << int(a[2])
+                    << " " << int(a[3]);
                 return out.str();
             }
         }

@@ -60,14 +60,17 @@ public:
     uint8_t* data() { return storage_.data() + offset_; }
     const uint8_t* data() const { return storage_.data() + offset_; }
     uint8_t* pixel(int32_t x, int32_t y) {
-        return data() + static_cast<std::ptrdiff_t>(y) * pitch_ + static_cast<std::ptrdiff_t>(x) * bytesPerPixel(format_);
+        return data() + static_cast<std::ptrdiff_t>(y) * pitch_ +
+               static_cast<std::ptrdiff_t>(x) * bytesPerPixel(format_);
     }
     const uint8_t* pixel(int32_t x, int32_t y) const {
-        return data() + static_cast<std::ptrdiff_t>(y) * pitch_ + static_cast<std::ptrdiff_t>(x) * bytesPerPixel(format_);
+        return data() + static_cast<std::ptrdiff_t>(y) * pitch_ +
+               static_cast<std::ptrdiff_t>(x) * bytesPerPixel(format_);
     }
     // All bytes of all rows, including any padding up to the pitch.
     std::vector<uint8_t> bytes() const {
-        return std::vector<uint8_t>(data(), data() + static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_));
+        return std::vector<uint8_t>(data(),
+                                    data() + static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_));
     }
     void setBytes(const std::vector<uint8_t>& bytes) { std::copy(bytes.begin(), bytes.end(), data()); }
 

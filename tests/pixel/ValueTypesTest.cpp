@@ -16,12 +16,9 @@ TEST(Intersect, EmptyOperandsRestrictNothingAndTouchingGivesAZeroWidthEdge) {
     struct Case {
         Rect a, b, expected;
     } cases[] = {
-        {{0, 0, 0, 0}, {2, 3, 8, 9}, {2, 3, 8, 9}},
-        {{2, 3, 8, 9}, {5, 5, 5, 9}, {2, 3, 8, 9}},
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, {10, 0, 10, 10}},
-        {{0, 0, 10, 10}, {11, 0, 20, 10}, {0, 0, 0, 0}},
-        {{-5, -5, 5, 5}, {0, 0, 800, 600}, {0, 0, 5, 5}},
-        {{0, 0, 10, 10}, {0, 10, 10, 20}, {0, 10, 10, 10}},
+        {{0, 0, 0, 0}, {2, 3, 8, 9}, {2, 3, 8, 9}},         {{2, 3, 8, 9}, {5, 5, 5, 9}, {2, 3, 8, 9}},
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, {10, 0, 10, 10}}, {{0, 0, 10, 10}, {11, 0, 20, 10}, {0, 0, 0, 0}},
+        {{-5, -5, 5, 5}, {0, 0, 800, 600}, {0, 0, 5, 5}},   {{0, 0, 10, 10}, {0, 10, 10, 20}, {0, 10, 10, 10}},
         {{3, 4, 5, 6}, {0, 0, 800, 600}, {3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
@@ -41,12 +38,9 @@ TEST(ColorPack, LandsAsBlueGreenRedAlphaBytes) {
         uint32_t packed;
         bool translucent;
     } cases[] = {
-        {Color::rgb(0x11, 0x22, 0x33), 0x00112233u, false},
-        {Color::gray(0x80), 0x00808080u, false},
-        {Color::grayAlpha(0x10, 0x80), 0x80101010u, true},
-        {Color::rgba(1, 2, 3, 255), 0xFF010203u, false},
-        {Color::grayAlpha(5, 0), 0x00050505u, true},
-        {Color{static_cast<ColorKind>(7), {1, 2, 3, 4}}, 0u, false},
+        {Color::rgb(0x11, 0x22, 0x33), 0x00112233u, false}, {Color::gray(0x80), 0x00808080u, false},
+        {Color::grayAlpha(0x10, 0x80), 0x80101010u, true},  {Color::rgba(1, 2, 3, 255), 0xFF010203u, false},
+        {Color::grayAlpha(5, 0), 0x00050505u, true},        {Color{static_cast<ColorKind>(7), {1, 2, 3, 4}}, 0u, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.color.pack(), c.packed) << int(c.color.kind);

@@ -41,8 +41,7 @@ TEST(CriticalSectionTest, GuardReleasesWhenAnErrorUnwinds) {
     try {
         const CriticalSectionGuard guard(lock);
         throw std::runtime_error("unwinding");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_TRUE(tryFromAnotherThread(lock));
 }
 

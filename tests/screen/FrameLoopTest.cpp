@@ -17,19 +17,19 @@
 #include <vector>
 
 #include <tessary/platform/Clock.h>
-#include "platform/MemoryDeviceContext.h"
-#include "platform/ProcessorCount.h"
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
-#include "tests/screen/ScreenTestSupport.h"
 #include <tessary/thread/Thread.h>
+#include "platform/MemoryDeviceContext.h"
+#include "platform/ProcessorCount.h"
+#include "tests/screen/ScreenTestSupport.h"
 
 namespace tessary {
 namespace {
 
-using testing::PassCounter;
 using testing::countThreads;
+using testing::PassCounter;
 using testing::waitForThreadCount;
 using testing::waitUntil;
 
@@ -39,8 +39,8 @@ constexpr uint32_t kRed = 0xFF0000;
 // A white background and a red square, shown before the frame thread starts,
 // so that the first pass composes every band.
 void buildStillScene(Screen& screen) {
-    testing::showSprite(*screen.createFillRectSprite(
-        0, Rect{0, 0, screen.getWidth(), screen.getHeight()}, 0, Color::rgb(255, 255, 255)));
+    testing::showSprite(*screen.createFillRectSprite(0, Rect{0, 0, screen.getWidth(), screen.getHeight()}, 0,
+                                                     Color::rgb(255, 255, 255)));
     testing::showSprite(*screen.createFillRectSprite(1, Rect{3, 4, 13, 9}, 1, Color::rgb(255, 0, 0)));
 }
 
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(WorkerCounts, EveryBandOnceTest,
 // 32768 bytes per band: 1024 columns give 8 rows, 8192 give 1; a short
 // screen caps the band at its height.
 INSTANTIATE_TEST_SUITE_P(BandHeights, EveryBandOnceTest,
-                         ::testing::Values(BandCase{1024, 20, 8, 2}, BandCase{8192, 12, 1, 2},
-                                           BandCase{100, 50, 50, 2}, BandCase{16, 16, 16, 3}),
+                         ::testing::Values(BandCase{1024, 20, 8, 2}, BandCase{8192, 12, 1, 2}, BandCase{100, 50, 50, 2},
+                                           BandCase{16, 16, 16, 3}),
                          bandCaseName);
 
 // Rectangles and translucent images that move across band edges and off the
@@ -134,8 +134,8 @@ public:
 
     explicit AnimatedScene(Screen& screen) {
         testing::showSprite(*screen.createFillRectSprite(0, Rect{0, 0, kWidth, kHeight}, 0, Color::rgb(255, 255, 255)));
-        const Color colors[] = {Color::rgb(200, 30, 30), Color::rgba(20, 200, 40, 90), Color::gray(60),
-                                Color::rgba(10, 10, 250, 160), Color::grayAlpha(220, 40), Color::rgb(250, 200, 0)};
+        const Color colors[] = {Color::rgb(200, 30, 30),       Color::rgba(20, 200, 40, 90), Color::gray(60),
+                                Color::rgba(10, 10, 250, 160), Color::grayAlpha(220, 40),    Color::rgb(250, 200, 0)};
         int32_t id = 1;
         for (const Color& color : colors) {
             const int32_t size = 20 + 17 * id;
@@ -191,8 +191,7 @@ constexpr uint64_t kAnimatedFrames = 100;
 
 AnimationResult runAnimation(uint32_t workers) {
     AnimationResult result;
-    MemoryDeviceContext dc(AnimatedScene::kWidth, AnimatedScene::kHeight, 0,
-                           MemoryDeviceContext::Recording::CountOnly);
+    MemoryDeviceContext dc(AnimatedScene::kWidth, AnimatedScene::kHeight, 0, MemoryDeviceContext::Recording::CountOnly);
     PassCounter passes;
     Screen screen(dc, AnimatedScene::kWidth, AnimatedScene::kHeight, fixedWorkers(workers));
     AnimatedScene scene(screen);
@@ -257,24 +256,34 @@ TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     screen.addFrameCallback([&](Screen& calling) {
         log.push_back("A");
         // Added during the third pass: runs from the fourth, after the others.
-        if (++aCalls == 3) calling.addFrameCallback([&](Screen&) { log.push_back("N"); return false; });
+        if (++aCalls == 3)
+            calling.addFrameCallback([&](Screen&) {
+                log.push_back("N");
+                return false;
+            });
         return false;
     });
-    screen.addFrameCallback([&](Screen&) { log.push_back("B"); return true; });
+    screen.addFrameCallback([&](Screen&) {
+        log.push_back("B");
+        return true;
+    });
     screen.addFrameCallback([&](Screen&) -> bool {
         log.push_back("C");
         if (++cCalls == 2) throw std::runtime_error("a failing callback ends its pass");
         return false;
     });
-    screen.addFrameCallback([&](Screen&) { log.push_back("D"); return false; });
+    screen.addFrameCallback([&](Screen&) {
+        log.push_back("D");
+        return false;
+    });
     screen.start();
     ASSERT_TRUE(passes.waitForPass(6));
     screen.stop();
 
-    const std::vector<std::string> expected = {"A", "B", "C", "D",  // pass 1
-                                               "A", "C",            // pass 2: C fails, D waits
-                                               "A", "C", "D",       // pass 3: A adds N
-                                               "A", "C", "D", "N",  // pass 4
+    const std::vector<std::string> expected = {"A", "B", "C", "D",   // pass 1
+                                               "A", "C",             // pass 2: C fails, D waits
+                                               "A", "C", "D",        // pass 3: A adds N
+                                               "A", "C", "D", "N",   // pass 4
                                                "A", "C", "D", "N"};  // pass 5
     ASSERT_GE(log.size(), expected.size());
     log.resize(expected.size());
@@ -398,7 +407,8 @@ TEST_F(FrameLoopThreadsTest, WithoutWorkersTheFrameThreadComposesTheBandsItself)
         {"no worker wanted", fixedWorkers(0)},
         // The count is asked on the frame thread just before the workers are
         // started; the first pass's callback lets the system create threads again.
-        {"no worker could start", [] {
+        {"no worker could start",
+         [] {
              Thread::setCreationFailureForTesting(EAGAIN);
              return 3u;
          }},

@@ -64,11 +64,11 @@ TEST(MemoryDeviceContextTest, ClipsToThePictureAndRecordsWhatWasWritten) {
         Rect written;
     };
     const Case cases[] = {
-        {{-3, 0, 2, 1}, {0, 0, 2, 1}},   // off the left edge
-        {{6, 0, 20, 1}, {6, 0, 8, 1}},   // off the right edge
-        {{0, 0, 8, 0}, {}},              // no rows
-        {{5, 0, 3, 1}, {}},              // inverted
-        {{9, 0, 12, 1}, {}},             // wholly outside
+        {{-3, 0, 2, 1}, {0, 0, 2, 1}},  // off the left edge
+        {{6, 0, 20, 1}, {6, 0, 8, 1}},  // off the right edge
+        {{0, 0, 8, 0}, {}},             // no rows
+        {{5, 0, 3, 1}, {}},             // inverted
+        {{9, 0, 12, 1}, {}},            // wholly outside
     };
     for (const Case& c : cases) {
         MemoryDeviceContext dc(8, 1);

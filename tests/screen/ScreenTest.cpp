@@ -9,11 +9,11 @@
 #include <string>
 
 #include <tessary/pixel/Image.h>
-#include "platform/MemoryDeviceContext.h"
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "platform/MemoryDeviceContext.h"
 #include "tests/screen/ScreenTestSupport.h"
 
 namespace tessary {

@@ -3,11 +3,11 @@
 // process's thread count, pattern images and the callers' rules for changing
 // sprites so that the dirty area stays right.
 
+#include <dirent.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <mutex>

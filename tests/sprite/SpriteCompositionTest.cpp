@@ -170,9 +170,12 @@ protected:
             if (GetParam() == SceneKind::Mixing) {
                 // Full-width only; the side-edge forms mark whole bands too.
                 const int32_t form = random.between(0, 9);
-                if (form == 0) drawer->invalidate(Rect{});
-                else if (form == 1) drawer->invalidate(Rect{width, top, width + 5, bottom});
-                else drawer->invalidate(Rect{0, top, width, bottom});
+                if (form == 0)
+                    drawer->invalidate(Rect{});
+                else if (form == 1)
+                    drawer->invalidate(Rect{width, top, width + 5, bottom});
+                else
+                    drawer->invalidate(Rect{0, top, width, bottom});
             } else if (random.chance(50)) {
                 sprites[std::size_t(random.between(0, spriteCount - 1))]->invalidate();
             } else {
@@ -256,9 +259,9 @@ private:
                                   << dirty.left << ", " << dirty.top << ", " << dirty.right << ", " << dirty.bottom
                                   << "}, target pixel (" << x << ", " << y + bandTop << ") "
                                   << (inside ? "inside" : "outside") << ": expected " << int(expected[0]) << ","
-                                  << int(expected[1]) << "," << int(expected[2]) << "," << int(expected[3])
-                                  << " got " << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2])
-                                  << "," << int(actual[3]);
+                                  << int(expected[1]) << "," << int(expected[2]) << "," << int(expected[3]) << " got "
+                                  << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2]) << ","
+                                  << int(actual[3]);
                     return false;
                 }
             }

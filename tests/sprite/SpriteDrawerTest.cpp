@@ -61,7 +61,11 @@ TEST(SpriteDrawerGeometry, BandsCoverTheTargetExactly) {
 
 TEST(SpriteDrawerGeometry, RejectsTargetsWithoutPixelsOrBeyondInt32) {
     const std::pair<uint32_t, uint32_t> sizes[] = {
-        {0, 600}, {800, 0}, {0, 0}, {kMaxExtent + 1, 600}, {800, UINT32_MAX},
+        {0, 600},
+        {800, 0},
+        {0, 0},
+        {kMaxExtent + 1, 600},
+        {800, UINT32_MAX},
         // What an int32 of -1 becomes on its way in.
         {static_cast<uint32_t>(-1), 600},
     };
@@ -95,10 +99,14 @@ std::vector<std::pair<uint32_t, Rect>> fullBands(uint32_t first, uint32_t end) {
 
 TEST(SpriteDrawerInvalidate, MarksTheBoundingBoxOfWhatWasInvalidatedPerBand) {
     const InvalidationCase cases[] = {
-        {"three bands", {{100, 15, 200, 35}}, true,
+        {"three bands",
+         {{100, 15, 200, 35}},
+         true,
          {{1, {100, 15, 200, 20}}, {2, {100, 20, 200, 30}}, {3, {100, 30, 200, 35}}}},
         {"two in one band", {{10, 2, 20, 4}, {30, 5, 40, 8}}, true, {{0, {10, 2, 40, 8}}}},
-        {"growing across calls", {{10, 12, 20, 14}, {5, 15, 12, 25}}, true,
+        {"growing across calls",
+         {{10, 12, 20, 14}, {5, 15, 12, 25}},
+         true,
          {{1, {5, 12, 20, 20}}, {2, {5, 20, 12, 25}}}},
         {"whole target", {{0, 0, 800, 600}}, true, fullBands(0, 60)},
         {"far beyond the target", {{kMin, kMin, kMax, kMax}}, true, fullBands(0, 60)},

@@ -26,7 +26,8 @@ std::shared_ptr<Image> makeImage(int32_t width, int32_t height, PixelFormat form
 TEST(SpriteKinds, NewSpritesAreHiddenNormalAndOpaque) {
     const FillRectSprite fillSprite({}, {}, 1, Rect{0, 0, 4, 4}, 9, Color::gray(3));
     const ImageSprite imageSprite({}, {}, 2, 5, 6, 7, makeImage(2, 2));
-    for (const ISprite* sprite : {static_cast<const ISprite*>(&fillSprite), static_cast<const ISprite*>(&imageSprite)}) {
+    for (const ISprite* sprite :
+         {static_cast<const ISprite*>(&fillSprite), static_cast<const ISprite*>(&imageSprite)}) {
         EXPECT_FALSE(sprite->isVisible());
         EXPECT_EQ(sprite->getBlendMode(), BlendMode::Normal);
         EXPECT_EQ(sprite->getOpacity(), 255);
@@ -121,9 +122,8 @@ TEST(SpriteKinds, ImageSpriteNeedsAnImage) {
 }
 
 TEST(SpriteKinds, DowncastFromTheInterfaceFindsOnlyImageSprites) {
-    const std::shared_ptr<ISprite> image = std::make_shared<ImageSprite>(std::weak_ptr<SpriteManager>{},
-                                                                         std::weak_ptr<SpriteDrawer>{}, 0, 0, 0, 0,
-                                                                         makeImage(1, 1));
+    const std::shared_ptr<ISprite> image = std::make_shared<ImageSprite>(
+        std::weak_ptr<SpriteManager>{}, std::weak_ptr<SpriteDrawer>{}, 0, 0, 0, 0, makeImage(1, 1));
     const std::shared_ptr<ISprite> fill = std::make_shared<FillRectSprite>(
         std::weak_ptr<SpriteManager>{}, std::weak_ptr<SpriteDrawer>{}, 0, Rect{}, 0, Color::gray(0));
     EXPECT_NE(std::dynamic_pointer_cast<ImageSprite>(image), nullptr);

@@ -263,10 +263,10 @@ TEST_P(MultiWaitTest, ReportsTheEarliestSignalledPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orderings, MultiWaitTest,
-                         ::testing::Values(MultiWaitCase{1, {0}, 0}, MultiWaitCase{2, {1}, 1},
-                                           MultiWaitCase{2, {0}, 0}, MultiWaitCase{2, {0, 1}, 0},
-                                           MultiWaitCase{2, {1, 0}, 0}, MultiWaitCase{5, {4, 2}, 2},
-                                           MultiWaitCase{5, {4}, 4}, MultiWaitCase{64, {63, 40}, 40}));
+                         ::testing::Values(MultiWaitCase{1, {0}, 0}, MultiWaitCase{2, {1}, 1}, MultiWaitCase{2, {0}, 0},
+                                           MultiWaitCase{2, {0, 1}, 0}, MultiWaitCase{2, {1, 0}, 0},
+                                           MultiWaitCase{5, {4, 2}, 2}, MultiWaitCase{5, {4}, 4},
+                                           MultiWaitCase{64, {63, 40}, 40}));
 
 TEST(MultiWaitTest, SameEventTwiceReportsTheFirstPosition) {
     Event event;

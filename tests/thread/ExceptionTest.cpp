@@ -65,14 +65,10 @@ constexpr uint32_t kSomeErrorCode = 24;
 // Raises the row's message the way every raising site does: format, construct, throw by value.
 [[noreturn]] void raise(const MessageRow& row) {
     switch (row.kind) {
-    case Kind::Base:
-        throw Exception(formatMessage(row.format, row.method));
-    case Kind::Interrupted:
-        throw InterruptedException(formatMessage(row.format, row.method));
-    case Kind::Io:
-        throw IoException(formatMessage(row.format, row.method));
-    case Kind::Win32:
-        throw Win32Exception(kSomeErrorCode, formatMessage(row.format, row.method));
+        case Kind::Base: throw Exception(formatMessage(row.format, row.method));
+        case Kind::Interrupted: throw InterruptedException(formatMessage(row.format, row.method));
+        case Kind::Io: throw IoException(formatMessage(row.format, row.method));
+        case Kind::Win32: throw Win32Exception(kSomeErrorCode, formatMessage(row.format, row.method));
     }
     throw std::logic_error("unknown kind");
 }
@@ -95,8 +91,7 @@ bool catches(const MessageRow& row) {
         } catch (const Handled&) {
             return true;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 

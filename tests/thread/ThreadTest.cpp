@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, ThreadEscapeTest,
     ::testing::Values(
         EscapeCase{"Io", [] { throw IoException(formatMessage("Invalid file format in %s method.", "x")); }},
-        EscapeCase{"Interrupted", [] { throw InterruptedException(formatMessage("Thread interupted in %s method.", "x")); }},
+        EscapeCase{"Interrupted",
+                   [] { throw InterruptedException(formatMessage("Thread interupted in %s method.", "x")); }},
         EscapeCase{"Win32", [] { throw Win32Exception(5, formatMessage("ReadFile API failed in %s method.", "x")); }},
         EscapeCase{"Base", [] { throw Exception(formatMessage("Out of memory in %s method.", "x")); }},
         EscapeCase{"BadAlloc", [] { throw std::bad_alloc(); }},

@@ -13,9 +13,7 @@ struct Color {
 
     static constexpr Color gray(uint8_t level) { return Color{ColorKind::Gray, {level, 0, 0, 0}}; }
     static constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) { return Color{ColorKind::Rgb, {r, g, b, 0}}; }
-    static constexpr Color grayAlpha(uint8_t level, uint8_t a) {
-        return Color{ColorKind::GrayAlpha, {level, a, 0, 0}};
-    }
+    static constexpr Color grayAlpha(uint8_t level, uint8_t a) { return Color{ColorKind::GrayAlpha, {level, a, 0, 0}}; }
     static constexpr Color rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         return Color{ColorKind::Rgba, {r, g, b, a}};
     }

@@ -42,8 +42,8 @@ constexpr bool isEmpty(const Rect& r) { return r.left == r.right || r.top == r.b
 // shifted edge saturates instead of wrapping, so a far-away rectangle stays far away.
 constexpr int32_t saturatingAdd(int32_t a, int32_t b) {
     const int64_t sum = int64_t{a} + int64_t{b};
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 constexpr Rect offsetRect(const Rect& r, int32_t dx, int32_t dy) {

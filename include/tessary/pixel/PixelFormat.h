@@ -32,8 +32,6 @@ constexpr int32_t kBlendModeCount = 5;
 
 // The test is unsigned, so negative codes are rejected too.
 constexpr bool isValid(BlendMode mode) { return static_cast<uint32_t>(mode) < uint32_t{kBlendModeCount}; }
-constexpr bool isValid(PixelFormat format) {
-    return static_cast<uint32_t>(format) < uint32_t{kPixelFormatCount};
-}
+constexpr bool isValid(PixelFormat format) { return static_cast<uint32_t>(format) < uint32_t{kPixelFormatCount}; }
 
 }  // namespace tessary

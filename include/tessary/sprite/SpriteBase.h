@@ -43,8 +43,7 @@ public:
 protected:
     // Hidden, Normal, opacity 255. The references are weak so that sprites
     // never keep the screen's parts alive.
-    SpriteBase(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id,
-               int32_t zOrder);
+    SpriteBase(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id, int32_t zOrder);
 
     // A command of `kind` over the sprite rectangle with the sprite's blend mode and opacity.
     DrawCommand makeDrawCommand(DrawKind kind) const;

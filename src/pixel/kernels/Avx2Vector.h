@@ -23,19 +23,26 @@ struct Avx2Vector {
     static Reg set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Reg set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
 
-
     static Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
     static Reg sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
     static Reg mulhi16(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
     static Reg mullo16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
     template <int N>
-    static Reg srli16(Reg a) { return _mm256_srli_epi16(a, N); }
+    static Reg srli16(Reg a) {
+        return _mm256_srli_epi16(a, N);
+    }
     template <int N>
-    static Reg slli16(Reg a) { return _mm256_slli_epi16(a, N); }
+    static Reg slli16(Reg a) {
+        return _mm256_slli_epi16(a, N);
+    }
     template <int N>
-    static Reg srli32(Reg a) { return _mm256_srli_epi32(a, N); }
+    static Reg srli32(Reg a) {
+        return _mm256_srli_epi32(a, N);
+    }
     template <int N>
-    static Reg slli32(Reg a) { return _mm256_slli_epi32(a, N); }
+    static Reg slli32(Reg a) {
+        return _mm256_slli_epi32(a, N);
+    }
     static Reg addSaturate8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
     static Reg andBits(Reg a, Reg b) { return _mm256_and_si256(a, b); }
@@ -65,8 +72,8 @@ struct VectorReader<Avx2Vector, PixelFormat::Gray8> {
 template <>
 struct VectorReader<Avx2Vector, PixelFormat::Bgr24> {
     static Group<Avx2Vector> read(const uint8_t* p) {
-        const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
-                                                  reinterpret_cast<const __m128i*>(p));
+        const __m256i bytes =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12), reinterpret_cast<const __m128i*>(p));
         return {{Avx2Vector::shuffleInHalves(
             bytes, _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128))}};
     }

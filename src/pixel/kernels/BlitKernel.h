@@ -72,7 +72,8 @@ struct BlitKernel {
                 copyRun(first, sourceFirst, static_cast<std::size_t>(rowPixels * (d.bottom - d.top)));
             } else {
                 for (int32_t y = 0; y < d.bottom - d.top; ++y)
-                    copyRun(first + y * targetPitch, sourceFirst + y * sourcePitch, static_cast<std::size_t>(rowPixels));
+                    copyRun(first + y * targetPitch, sourceFirst + y * sourcePitch,
+                            static_cast<std::size_t>(rowPixels));
             }
             return;
         }
@@ -89,8 +90,8 @@ struct BlitKernel {
 
 template <class Path, std::size_t... Index>
 constexpr BlitKernelTable makeBlitKernelTable(std::index_sequence<Index...>) {
-    return BlitKernelTable{{&BlitKernel<Path, blitIndexMode(Index), blitIndexWithOpacity(Index),
-                                        blitIndexFormat(Index)>::run...}};
+    return BlitKernelTable{
+        {&BlitKernel<Path, blitIndexMode(Index), blitIndexWithOpacity(Index), blitIndexFormat(Index)>::run...}};
 }
 
 template <class Path>

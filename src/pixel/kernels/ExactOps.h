@@ -27,7 +27,8 @@ constexpr uint32_t mixWordExact(uint32_t b, uint32_t d, uint32_t w) {
 // up to at most 255, so no lane overflows.
 constexpr uint32_t mixWordSplit(uint32_t b, uint32_t d, uint32_t w) {
     const uint32_t iw = 256 - w;
-    const uint32_t rb = (((b & kRedBlueMask) * w) >> 8 & kRedBlueMask) + (((d & kRedBlueMask) * iw) >> 8 & kRedBlueMask);
+    const uint32_t rb =
+        (((b & kRedBlueMask) * w) >> 8 & kRedBlueMask) + (((d & kRedBlueMask) * iw) >> 8 & kRedBlueMask);
     const uint32_t g = (((b & kGreenMask) * w) >> 8 & kGreenMask) + (((d & kGreenMask) * iw) >> 8 & kGreenMask);
     return rb | g;
 }
@@ -43,7 +44,8 @@ constexpr uint32_t guardsToBytes(uint32_t guards) { return guards - (guards >> 8
 constexpr uint32_t addSaturatedWord(uint32_t s, uint32_t d) {
     const uint32_t rb = (d & kRedBlueMask) + (s & kRedBlueMask);
     const uint32_t g = (d & kGreenMask) + (s & kGreenMask);
-    return ((rb | guardsToBytes(rb & 0x01000100u)) & kRedBlueMask) | ((g | guardsToBytes(g & 0x00010000u)) & kGreenMask);
+    return ((rb | guardsToBytes(rb & 0x01000100u)) & kRedBlueMask) |
+           ((g | guardsToBytes(g & 0x00010000u)) & kGreenMask);
 }
 
 // Per-channel max(0, d − s). A guard bit above each lane is borrowed exactly
@@ -59,7 +61,8 @@ constexpr uint32_t subtractSaturatedWord(uint32_t s, uint32_t d) {
 constexpr uint32_t multiplyWord(uint32_t s, uint32_t d) {
     uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t b = (static_cast<uint32_t>(toWeight(static_cast<int>(channelOf(s, shift)))) * channelOf(d, shift)) >> 8;
+        const uint32_t b =
+            (static_cast<uint32_t>(toWeight(static_cast<int>(channelOf(s, shift)))) * channelOf(d, shift)) >> 8;
         result |= b << shift;
     }
     return result;
@@ -106,8 +109,10 @@ enum class Weighting {
 template <BlendMode Mode, Weighting W>
 constexpr uint32_t composeExact(uint32_t s, uint32_t d, int weight) {
     if constexpr (W == Weighting::None) {
-        if constexpr (Mode == BlendMode::Normal) return s;
-        else return ExactBlend<Mode>::apply(s, d);
+        if constexpr (Mode == BlendMode::Normal)
+            return s;
+        else
+            return ExactBlend<Mode>::apply(s, d);
     } else {
         int w = weight;
         if constexpr (W == Weighting::Alpha) w = toWeight(static_cast<int>(s >> 24));

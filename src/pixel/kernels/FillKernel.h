@@ -83,8 +83,8 @@ struct FillKernel {
 
 template <class Path, std::size_t... Index>
 constexpr FillKernelTable makeFillKernelTable(std::index_sequence<Index...>) {
-    return FillKernelTable{{&FillKernel<Path, fillIndexMode(Index), fillIndexWithOpacity(Index),
-                                        fillIndexTranslucent(Index)>::run...}};
+    return FillKernelTable{
+        {&FillKernel<Path, fillIndexMode(Index), fillIndexWithOpacity(Index), fillIndexTranslucent(Index)>::run...}};
 }
 
 template <class Path>

@@ -27,7 +27,7 @@ using FillKernelFn = void (*)(IImage& target, const Rect& area, const FillReques
 // area: the destination rectangle whose source pixels exist; sourcePoint: the
 // source pixel of its top-left corner.
 using BlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
-                            int opacityWeight);
+                              int opacityWeight);
 
 constexpr std::size_t kFillKernelCount = 20;
 constexpr std::size_t kBlitKernelCount = 50;

@@ -23,9 +23,7 @@ struct SourceReader<PixelFormat::Gray8> {
 template <>
 struct SourceReader<PixelFormat::Bgr24> {
     static constexpr int kBytes = 3;
-    static uint32_t read(const uint8_t* p) {
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-    }
+    static uint32_t read(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
 };
 
 template <>

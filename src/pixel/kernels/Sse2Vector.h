@@ -22,19 +22,26 @@ struct Sse2Vector {
     static Reg set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Reg set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 
-
     static Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg sub16(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
     static Reg mulhi16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
     static Reg mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
     template <int N>
-    static Reg srli16(Reg a) { return _mm_srli_epi16(a, N); }
+    static Reg srli16(Reg a) {
+        return _mm_srli_epi16(a, N);
+    }
     template <int N>
-    static Reg slli16(Reg a) { return _mm_slli_epi16(a, N); }
+    static Reg slli16(Reg a) {
+        return _mm_slli_epi16(a, N);
+    }
     template <int N>
-    static Reg srli32(Reg a) { return _mm_srli_epi32(a, N); }
+    static Reg srli32(Reg a) {
+        return _mm_srli_epi32(a, N);
+    }
     template <int N>
-    static Reg slli32(Reg a) { return _mm_slli_epi32(a, N); }
+    static Reg slli32(Reg a) {
+        return _mm_slli_epi32(a, N);
+    }
     static Reg addSaturate8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
     static Reg andBits(Reg a, Reg b) { return _mm_and_si128(a, b); }

@@ -133,9 +133,7 @@ struct AlphaWeight {
 template <class V>
 struct AlphaOpacityWeight {
     typename V::Reg opacity;
-    typename V::Reg operator()(typename V::Reg a) const {
-        return V::mulhi16(V::mullo16(a, opacity), V::set16(258));
-    }
+    typename V::Reg operator()(typename V::Reg a) const { return V::mulhi16(V::mullo16(a, opacity), V::set16(258)); }
 };
 
 // The vector path's weight of each pixel of a register, in every 16-bit lane
@@ -183,10 +181,12 @@ private:
 template <class V, BlendMode Mode, Weighting W>
 inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V::Reg w) {
     if constexpr (W == Weighting::None) {
-        if constexpr (Mode == BlendMode::Normal) return s;
+        if constexpr (Mode == BlendMode::Normal)
+            return s;
         else if constexpr (Mode == BlendMode::Add || Mode == BlendMode::Subtract)
             return V::andBits(VectorBlend<V, Mode>::bytes(s, d), V::set32(kColorMask));
-        else return VectorBlend<V, Mode>::bytes(s, d);  // byte 3 multiplied by 0
+        else
+            return VectorBlend<V, Mode>::bytes(s, d);  // byte 3 multiplied by 0
     } else {
         const Channels<V> dHigh = widenHigh<V>(d);
         const Channels<V> bHigh = VectorBlend<V, Mode>::high(s, d, dHigh);

@@ -7,9 +7,7 @@ namespace tessary {
 
 namespace {
 
-uint64_t pack(Point p) {
-    return uint64_t{static_cast<uint32_t>(p.x)} << 32 | uint64_t{static_cast<uint32_t>(p.y)};
-}
+uint64_t pack(Point p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | uint64_t{static_cast<uint32_t>(p.y)}; }
 
 Point unpack(uint64_t packed) {
     return Point{static_cast<int32_t>(static_cast<uint32_t>(packed >> 32)),

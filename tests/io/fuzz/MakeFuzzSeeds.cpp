@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         int colorType;
         int depths[5];
     } kinds[] = {
-        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},     {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
-        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},      {PNG_COLOR_TYPE_RGB, {8, 16}},
+        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_RGB, {8, 16}},
         {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
     };
     uint32_t seed = 1;
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
             for (int depth : kind.depths) {
                 if (depth == 0) break;
                 for (int variant = 0; variant < 4; ++variant) {
-                    PngPicture p = tessary::testing::makeRandomPicture(5 + variant, 3 + variant, kind.colorType, depth, seed++);
+                    PngPicture p =
+                        tessary::testing::makeRandomPicture(5 + variant, 3 + variant, kind.colorType, depth, seed++);
                     p.interlaced = (variant & 1) != 0;
                     if ((variant & 2) != 0) {
                         if (kind.colorType == PNG_COLOR_TYPE_PALETTE) p.transparency = std::vector<uint16_t>{0, 128};
