@@ -8,6 +8,10 @@ packages=(
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
+  # SDL's message box on X11 draws with the X core fonts, which a bare Xvfb lacks.
+  xfonts-base
+  # The end-to-end tests and the reference documentation.
+  python3 doxygen graphviz
 )
 
 missing=()
