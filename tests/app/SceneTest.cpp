@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -392,7 +393,15 @@ TEST_P(SceneFailureTest, MissingImageFileLeavesTheConstructor) {
     EXPECT_EQ(dc->getPresentationCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFile, SceneFailureTest, ::testing::Values("load.gra", "snow.png", "snow2.png"));
+// "snow2_png": the file that is missing.
+std::string fileCaseName(const ::testing::TestParamInfo<const char*>& file) {
+    std::string name = file.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, SceneFailureTest, ::testing::Values("load.gra", "snow.png", "snow2.png"),
+                         fileCaseName);
 
 TEST(SceneBadFileTest, ImageThatIsNoPngLeavesTheConstructor) {
     DemoImageDirectory images;
