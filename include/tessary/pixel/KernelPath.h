@@ -23,6 +23,6 @@ TESSARY_API bool isKernelPathSupported(KernelPath path);
 // The fastest supported path, decided once from the processor's features.
 TESSARY_API KernelPath getBestKernelPath();
 
-const char* getKernelPathName(KernelPath path);
+TESSARY_API const char* getKernelPathName(KernelPath path);
 
 }  // namespace tessary
