@@ -29,7 +29,7 @@ run: build
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	cmake --build $(BENCH_BUILD) --target bench
+	cmake --build $(BENCH_BUILD) --target tessary-bench
 
 fuzz: setup
 	scripts/fuzz.sh $(FUZZ_BUILD)
