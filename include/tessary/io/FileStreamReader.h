@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/io/IStreamReader.h>
 
 namespace tessary {
 
-class FileStreamReader : public IStreamReader {
+class TESSARY_API FileStreamReader : public IStreamReader {
 public:
     // Opens an existing regular file for reading. Throws Win32Exception with
     // the system's error code when it cannot be opened (EISDIR for a

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/io/IImageLoader.h>
 #include <tessary/io/ISequentialStreamReader.h>
 
@@ -26,7 +27,7 @@ struct png_info_def;
 
 namespace tessary {
 
-class PngLoader : public IImageLoader {
+class TESSARY_API PngLoader : public IImageLoader {
 public:
     // A header claiming more than this is refused before anything large is
     // allocated: at most 16384 pixels either way and 256 MiB of output.

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/PixelFormat.h>
 
 namespace tessary {
 
-class IImage {
+class TESSARY_API IImage {
 public:
     virtual ~IImage() = default;
 
@@ -30,7 +31,7 @@ protected:
 };
 
 // Scope guards for the two lock()/unlock() pairs.
-class ImageWriteLock {
+class TESSARY_API ImageWriteLock {
 public:
     explicit ImageWriteLock(IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageWriteLock() { image_.unlock(); }
@@ -43,7 +44,7 @@ private:
     uint8_t* pixels_;
 };
 
-class ImageReadLock {
+class TESSARY_API ImageReadLock {
 public:
     explicit ImageReadLock(const IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageReadLock() { image_.unlock(); }

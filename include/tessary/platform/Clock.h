@@ -5,15 +5,17 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
-uint32_t timeGetTime();
+TESSARY_API uint32_t timeGetTime();
 
 // Tests drive time through this seam: while a source is set, timeGetTime()
 // returns what it returns. nullptr restores the real clock. Safe to call from
 // any thread.
 using ClockSource = uint32_t (*)();
-void setClockSourceForTesting(ClockSource source);
+TESSARY_API void setClockSourceForTesting(ClockSource source);
 
 // Monotonic microseconds since an arbitrary start; 64 bits never wrap.
 uint64_t getMicrosecondTime();
