@@ -18,10 +18,10 @@ using ClockSource = uint32_t (*)();
 TESSARY_API void setClockSourceForTesting(ClockSource source);
 
 // Monotonic microseconds since an arbitrary start; 64 bits never wrap.
-uint64_t getMicrosecondTime();
+TESSARY_API uint64_t getMicrosecondTime();
 
 // The same seam for getMicrosecondTime().
 using MicrosecondClockSource = uint64_t (*)();
-void setMicrosecondClockSourceForTesting(MicrosecondClockSource source);
+TESSARY_API void setMicrosecondClockSourceForTesting(MicrosecondClockSource source);
 
 }  // namespace tessary
