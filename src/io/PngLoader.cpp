@@ -48,6 +48,11 @@ bool readHeaderProtected(png_structp png, png_infop info, png_rw_ptr readProc, v
     png_set_user_limits(png, PngLoader::kMaxWidth, PngLoader::kMaxHeight);
     png_set_chunk_cache_max(png, PngLoader::kMaxCachedChunks);
     png_set_chunk_malloc_max(png, PngLoader::kMaxChunkBytes);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is passed over unread:
+    // the picture needs nothing else, and libpng's own handlers are uneven
+    // with large ones (its tEXt handler, refused the memory for one, returns
+    // without skipping the data and reads the text as the next chunk header).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, loader, readProc);
     png_read_info(png, info);
 
