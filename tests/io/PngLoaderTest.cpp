@@ -61,6 +61,26 @@ Decoded decode(std::vector<uint8_t> bytes) {
     return out;
 }
 
+// Decodes with loadPicture into rows padded past the pitch; the padding must
+// stay as it was.
+Decoded decodeWhole(std::vector<uint8_t> bytes) {
+    constexpr std::size_t kPadding = 5;
+    PngLoader loader(streamOf(std::move(bytes)));
+    Decoded out{loader.getWidth(), loader.getHeight(), loader.getFormat(), {}};
+    const std::size_t rowBytes = loader.getPitch();
+    const std::size_t pitch = rowBytes + kPadding;
+    std::vector<uint8_t> picture(pitch * loader.getHeight(), 0xA5);
+    loader.loadPicture(picture.data(), static_cast<int32_t>(pitch));
+    for (uint32_t y = 0; y < loader.getHeight(); ++y) {
+        const auto row = picture.begin() + static_cast<std::ptrdiff_t>(y * pitch);
+        const auto padding = row + static_cast<std::ptrdiff_t>(rowBytes);
+        EXPECT_TRUE(std::all_of(padding, padding + kPadding, [](uint8_t b) { return b == 0xA5; }))
+            << "row " << y << " overran its bytes";
+        out.bytes.insert(out.bytes.end(), row, padding);
+    }
+    return out;
+}
+
 uint8_t toEightBits(uint16_t sample, int bitDepth) {
     if (bitDepth == 16) return static_cast<uint8_t>(sample >> 8);  // the high byte is kept
     if (bitDepth == 8) return static_cast<uint8_t>(sample);
@@ -201,6 +221,7 @@ TEST_P(PngFormatTest, DecodesToTheModelInterlacedOrNot) {
             EXPECT_EQ(actual.height, size[1]);
             EXPECT_EQ(actual.format, c.expected);
             EXPECT_EQ(actual.bytes, expected.bytes);
+            EXPECT_EQ(decodeWhole(testing::encodePng(picture)).bytes, expected.bytes) << "with loadPicture";
         }
     }
 }
@@ -475,6 +496,22 @@ TEST(PngLoaderDamage, BrokenCompressedStreamFailsAtTheFirstRow) {
         break;
     }
     EXPECT_EQ(rowsBeforeFailure(png, p), 0u);
+}
+
+TEST(PngLoaderPicture, FinishesWhatLoadBeganAndRefusesAShortPitch) {
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+        PngPicture p = testing::makeRandomPicture(6, 5, PNG_COLOR_TYPE_RGB, 8, 21);
+        p.interlaced = interlaced;
+        PngLoader loader(streamOf(testing::encodePng(p)));
+        const std::size_t pitch = loader.getPitch();
+        EXPECT_THROW(loader.loadPicture(nullptr, static_cast<int32_t>(pitch) - 1), std::invalid_argument);
+        std::vector<uint8_t> picture(pitch * loader.getHeight());
+        loader.load(picture.data(), 0);
+        loader.load(picture.data() + pitch, 0);
+        loader.loadPicture(picture.data(), static_cast<int32_t>(pitch));
+        EXPECT_EQ(picture, model(p).bytes);
+    }
 }
 
 TEST(PngLoaderDamage, LoadingMoreRowsThanTheHeightIsRefused) {
