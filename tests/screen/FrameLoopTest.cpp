@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -81,9 +82,13 @@ struct BandCase {
     uint32_t workers;
 };
 
+// "800x605With2Workers"
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << "With" << c.workers << "Workers";
+}
+
 std::string bandCaseName(const ::testing::TestParamInfo<BandCase>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "With" +
-           std::to_string(info.param.workers) + "Workers";
+    return ::testing::PrintToString(info.param);
 }
 
 class EveryBandOnceTest : public ::testing::TestWithParam<BandCase> {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -125,6 +126,8 @@ struct PresentCase {
     int32_t bandTop;
     Rect written;  // empty: nothing reaches the window
 };
+
+void PrintTo(const PresentCase& c, std::ostream* os) { *os << c.name; }
 
 std::string presentCaseName(const ::testing::TestParamInfo<PresentCase>& param) { return param.param.name; }
 

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,8 +138,13 @@ TEST_P(LongTimeoutTest, EndsWhenAnotherThreadSets) {
     setter.join();
 }
 
+std::string timeoutName(const ::testing::TestParamInfo<uint32_t>& timeout) {
+    return timeout.param == Event::kInfinite ? "Infinite" : std::to_string(timeout.param) + "ms";
+}
+
 INSTANTIATE_TEST_SUITE_P(Timeouts, LongTimeoutTest,
-                         ::testing::Values(50000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, Event::kInfinite));
+                         ::testing::Values(50000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, Event::kInfinite),
+                         timeoutName);
 
 TEST(EventWakeTest, SetReleasesEveryWaiterAndStaysSignalled) {
     Event event;
@@ -246,6 +253,16 @@ struct MultiWaitCase {
     int expected;
 };
 
+// "Of5_Set4And2": five events, the ones at positions 4 and 2 set.
+void PrintTo(const MultiWaitCase& c, std::ostream* os) {
+    *os << "Of" << c.count << "_Set";
+    const char* separator = "";
+    for (const int position : c.signalled) {
+        *os << separator << position;
+        separator = "And";
+    }
+}
+
 class MultiWaitTest : public ::testing::TestWithParam<MultiWaitCase> {};
 
 TEST_P(MultiWaitTest, ReportsTheEarliestSignalledPosition) {
@@ -266,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Orderings, MultiWaitTest,
                          ::testing::Values(MultiWaitCase{1, {0}, 0}, MultiWaitCase{2, {1}, 1}, MultiWaitCase{2, {0}, 0},
                                            MultiWaitCase{2, {0, 1}, 0}, MultiWaitCase{2, {1, 0}, 0},
                                            MultiWaitCase{5, {4, 2}, 2}, MultiWaitCase{5, {4}, 4},
-                                           MultiWaitCase{64, {63, 40}, 40}));
+                                           MultiWaitCase{64, {63, 40}, 40}),
+                         ::testing::PrintToStringParamName());
 
 TEST(MultiWaitTest, SameEventTwiceReportsTheFirstPosition) {
     Event event;

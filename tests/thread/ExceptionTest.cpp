@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -105,6 +106,17 @@ Caught catchAll(const MessageRow& row) {
     return caught;
 }
 
+// "Io_PngLoader_loadImpl": the class raised and the raising method.
+void PrintTo(const MessageRow& row, std::ostream* os) {
+    static const char* const kKindNames[] = {"Base", "Interrupted", "Io", "Win32"};
+    std::string method = row.method;
+    const std::string ownNamespace = "tessary::";
+    if (method.compare(0, ownNamespace.size(), ownNamespace) == 0) method.erase(0, ownNamespace.size());
+    for (std::size_t at = method.find("::"); at != std::string::npos; at = method.find("::", at))
+        method.replace(at, 2, "_");
+    *os << kKindNames[static_cast<int>(row.kind)] << "_" << method;
+}
+
 class MessageTableTest : public ::testing::TestWithParam<MessageRow> {};
 
 TEST_P(MessageTableTest, FormatsTheMethodNameIntoTheFixedText) {
@@ -145,7 +157,8 @@ TEST_P(MessageTableTest, ACaughtCopySharesTheTextThatOutlivesTheOriginal) {
     held = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMessage, MessageTableTest, ::testing::ValuesIn(kMessageTable));
+INSTANTIATE_TEST_SUITE_P(EveryMessage, MessageTableTest, ::testing::ValuesIn(kMessageTable),
+                         ::testing::PrintToStringParamName());
 
 TEST(ExceptionCopyTest, CopiesShareOneBufferThatSurvivesTheOriginal) {
     auto original = std::make_unique<Win32Exception>(
@@ -200,7 +213,10 @@ TEST_P(LongMessageTest, IsFormattedWhole) {
 // just below, at and just above the 2047 characters that fit in one pass.
 INSTANTIATE_TEST_SUITE_P(AroundTheLocalBuffer, LongMessageTest,
                          ::testing::Values(std::size_t{2017}, std::size_t{2018}, std::size_t{2019}, std::size_t{2020},
-                                           std::size_t{5000}, std::size_t{100000}));
+                                           std::size_t{5000}, std::size_t{100000}),
+                         [](const ::testing::TestParamInfo<std::size_t>& length) {
+                             return std::to_string(length.param) + "Chars";
+                         });
 
 }  // namespace
 }  // namespace tessary

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,6 +64,8 @@ struct EscapeCase {
     const char* name;
     std::function<void()> raise;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ThreadEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -161,6 +164,8 @@ struct NotifierWaitCase {
     bool interruptPending;
     WaitOutcome expected;
 };
+
+void PrintTo(const NotifierWaitCase& c, std::ostream* os) { *os << c.name; }
 
 class NotifierWaitTest : public ::testing::TestWithParam<NotifierWaitCase> {};
 

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/io/IStreamReader.h>
 
 namespace tessary {
 
-class FileStreamReader : public IStreamReader {
+class TESSARY_API FileStreamReader : public IStreamReader {
 public:
     static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/io/IImageLoader.h>
 #include <tessary/io/ISequentialStreamReader.h>
 
@@ -27,7 +28,7 @@ struct png_info_def;
 
 namespace tessary {
 
-class PngLoader : public IImageLoader {
+class TESSARY_API PngLoader : public IImageLoader {
 public:
     // A header claiming more than this is refused before anything large is
     // allocated: at most 16384 pixels either way and 256 MiB of output.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/PixelFormat.h>
 
 namespace tessary {
@@ -17,15 +18,14 @@ namespace tessary {
 ///   pixel of the last row, that is from lock() + (height − 1) × pitch +
 ///   width × bytesPerPixel(format) on: the vector bodies of the blit kernels
 ///   load whole vectors and may read that far past the last pixel they use.
-///   Those bytes are never written, and their
-///   values never reach the target. Image's allocating constructor keeps them;
+///   Those bytes are never written, and their values never reach the target. Image's allocating constructor keeps them;
 ///   a wrapped or custom buffer must too.
 /// - as a drawing target, a 32-bit format with lock() and the pitch multiples
 ///   of 4.
 ///
 /// lock and unlock are not mutual exclusion: several threads may read one
 /// image at once, but nothing may write it meanwhile.
-class IImage {
+class TESSARY_API IImage {
 public:
     virtual ~IImage() = default;
 
@@ -53,7 +53,7 @@ protected:
 
 /// Scope guard for writable access: lock() on construction, unlock() on
 /// destruction. The image must outlive the guard.
-class ImageWriteLock {
+class TESSARY_API ImageWriteLock {
 public:
     explicit ImageWriteLock(IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageWriteLock() { image_.unlock(); }
@@ -67,7 +67,7 @@ private:
 };
 
 /// Scope guard for read-only access, as ImageWriteLock.
-class ImageReadLock {
+class TESSARY_API ImageReadLock {
 public:
     explicit ImageReadLock(const IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageReadLock() { image_.unlock(); }

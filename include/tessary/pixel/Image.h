@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/ByteBuffer.h>
 #include <tessary/pixel/IImage.h>
 
 namespace tessary {
 
-class Image : public IImage {
+class TESSARY_API Image : public IImage {
 public:
     // Bytes kept after the last row: the blit bodies load whole vectors and may
     // read up to this far past the last source pixel they use.
