@@ -33,14 +33,14 @@ setup: ## Install the Debian packages the build, tests and demo need (with sudo 
 
 configure: setup
 	@echo "==> Configuring $(BUILD)/ with CMake"
-	@cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) >/dev/null
 
 build: configure ## Build the library, the demo, the tests and the benchmarks
 	@echo "==> Building everything in $(BUILD)/ (the first time takes a few minutes)"
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build ## Build everything, then run all tests (unit and end-to-end)
-	@echo "==> Running the tests (ctest in $(BUILD)/; the end-to-end ones take about 30 s)"
+	@echo "==> Running the tests (ctest in $(BUILD)/, about half a minute)"
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: configure ## Build only the demo and start it (on a virtual display when there is none)
@@ -51,7 +51,7 @@ run: configure ## Build only the demo and start it (on a virtual display when th
 
 bench: setup ## Build the benchmarks (Release) and run them; tables in build-bench/results/
 	@echo "==> Configuring $(BENCH_BUILD)/ (Release, no tests)"
-	@cmake -S . -B $(BENCH_BUILD) --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	@cmake -S . -B $(BENCH_BUILD) --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@echo "==> Building the benchmarks"
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@scripts/bench.sh $(BENCH_BUILD)

@@ -39,8 +39,8 @@ public:
     // Where the pointer is, in the window's client coordinates, also when it
     // is outside the window. Called on the frame thread.
     using CursorSource = std::function<tessary::Point()>;
-    // Reads one of the demo's image files by its name; throws what
-    // tessary::loadImageFile throws, which is what an empty source means.
+    // Reads one of the demo's image files by its name and throws what
+    // tessary::loadImageFile throws; left empty, it is loadImageFile.
     using ImageSource = std::function<std::shared_ptr<tessary::Image>(const char* fileName)>;
 
     static constexpr int32_t kFollowerId = 40;
