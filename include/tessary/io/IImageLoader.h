@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/PixelFormat.h>
 
 namespace tessary {
 
-class IImageLoader {
+class TESSARY_API IImageLoader {
 public:
     virtual ~IImageLoader() = default;
 

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/io/SeekOrigin.h>
 
 namespace tessary {
 
-class ISeekable {
+class TESSARY_API ISeekable {
 public:
     virtual ~ISeekable() = default;
 

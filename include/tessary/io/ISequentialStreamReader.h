@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
-class ISequentialStreamReader {
+class TESSARY_API ISequentialStreamReader {
 public:
     virtual ~ISequentialStreamReader() = default;
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <tessary/Export.h>
 #include <tessary/io/ISeekable.h>
 #include <tessary/io/ISequentialStreamReader.h>
 
 namespace tessary {
 
 // A stream that can be both read and positioned.
-class IStreamReader : public ISequentialStreamReader, public virtual ISeekable {
+class TESSARY_API IStreamReader : public ISequentialStreamReader, public virtual ISeekable {
 public:
     ~IStreamReader() override = default;
 

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include <tessary/Export.h>
 #include <tessary/io/IStreamReader.h>
 
 namespace tessary {
 
-class MemoryStreamReader : public IStreamReader {
+class TESSARY_API MemoryStreamReader : public IStreamReader {
 public:
     explicit MemoryStreamReader(std::vector<uint8_t> bytes);
     MemoryStreamReader(const void* bytes, std::size_t size);

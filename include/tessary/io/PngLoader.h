@@ -5,9 +5,10 @@
 // Output formats: grey (any depth) → Gray8; grey with a transparency chunk or
 // with alpha → GrayAlpha16; RGB and palette → Bgr24, or Bgra32 with a
 // transparency chunk; RGB with alpha → Bgra32. 16-bit samples keep their high
-// byte. Interlaced files give the same picture as their non-interlaced twin:
-// they are decoded whole into a private buffer at the first load, so a damaged
-// interlaced file fails at its first row.
+// byte. Interlaced files give the same picture as their non-interlaced twin.
+// Row by row, an interlaced file is decoded whole into a private buffer at the
+// first load (so a damaged one fails at its first row); loadPicture() decodes
+// it straight into the caller's rows instead.
 //
 // Errors: "Out of memory" Exception when libpng cannot create its structures;
 // "Invalid file format" IoException from the constructor for a bad header or
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/io/IImageLoader.h>
 #include <tessary/io/ISequentialStreamReader.h>
 
@@ -26,7 +28,7 @@ struct png_info_def;
 
 namespace tessary {
 
-class PngLoader : public IImageLoader {
+class TESSARY_API PngLoader : public IImageLoader {
 public:
     // A header claiming more than this is refused before anything large is
     // allocated: at most 16384 pixels either way and 256 MiB of output.
@@ -53,6 +55,12 @@ public:
     uint32_t getHeight() const override { return height_; }
     PixelFormat getFormat() const override { return format_; }
     uint32_t getPitch() const override { return width_ * static_cast<uint32_t>(bytesPerPixel(format_)); }
+
+    // Decodes every row not loaded yet, row y to picture + y × pitch. An
+    // interlaced file not yet started needs no memory of the picture's size
+    // besides the caller's. Throws as load() does, and std::invalid_argument
+    // for a pitch below getPitch().
+    void loadPicture(uint8_t* picture, int32_t pitch);
 
 protected:
     // The pitch is not used: one call writes exactly getPitch() bytes. Loading

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 enum class ColorKind : int32_t { Gray = 0, Rgb = 1, GrayAlpha = 2, Rgba = 3 };
 
-struct Color {
+struct TESSARY_API Color {
     ColorKind kind = ColorKind::Gray;
     uint8_t components[4] = {0, 0, 0, 0};
 

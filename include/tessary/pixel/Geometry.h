@@ -6,24 +6,26 @@
 #include <cstdint>
 #include <limits>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 // Half-open: covers columns left .. right-1 and rows top .. bottom-1.
-struct Rect {
+struct TESSARY_API Rect {
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
 };
 
-struct Point {
+struct TESSARY_API Point {
     int32_t x = 0;
     int32_t y = 0;
 };
 
 // What a caller hands to fill and blit: move the request by `offset`, then
 // clip it by `clip`. An empty `clip` clips nothing (see intersect).
-struct ClipContext {
+struct TESSARY_API ClipContext {
     Rect clip;
     Point offset;
 };

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/ByteBuffer.h>
 #include <tessary/pixel/IImage.h>
 
 namespace tessary {
 
-class Image : public IImage {
+class TESSARY_API Image : public IImage {
 public:
     // Bytes kept after the last row: the blit bodies load whole vectors and may
     // read up to this far past the last source pixel they use.
@@ -23,8 +24,10 @@ public:
     // does not fit the address space; allocation failure is std::bad_alloc.
     Image(int32_t width, int32_t height, PixelFormat format);
 
-    // Wraps an external buffer as a Bgrx32 image. Allocates and checks
-    // nothing: the caller guarantees height × pitch bytes.
+    // Wraps an external buffer as a Bgrx32 image without allocating. Throws
+    // std::invalid_argument for a negative width or height or a pitch below
+    // width × 4; the caller guarantees height × pitch bytes (plus the slack
+    // IImage asks of a blit source, if it is used as one).
     Image(int32_t width, int32_t height, int32_t pitch, ByteBuffer buffer);
 
     int32_t getWidth() const override { return width_; }

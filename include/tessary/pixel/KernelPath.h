@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 enum class KernelPath : int32_t {
@@ -16,11 +18,11 @@ enum class KernelPath : int32_t {
 constexpr int32_t kKernelPathCount = 3;
 
 // True when the path is built into this program and the processor runs it.
-bool isKernelPathSupported(KernelPath path);
+TESSARY_API bool isKernelPathSupported(KernelPath path);
 
 // The fastest supported path, decided once from the processor's features.
-KernelPath getBestKernelPath();
+TESSARY_API KernelPath getBestKernelPath();
 
-const char* getKernelPathName(KernelPath path);
+TESSARY_API const char* getKernelPathName(KernelPath path);
 
 }  // namespace tessary

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/ByteBuffer.h>
 
 namespace tessary {
 
-class MemoryHelper {
+class TESSARY_API MemoryHelper {
 public:
     // Where the data starts relative to a 4096-byte page. The band layout (which
     // pixels of a row reach 16-byte alignment, and so which take the exact

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/platform/CriticalSection.h>
@@ -32,7 +33,7 @@ class SpriteManager;
 // held. Returning true removes it after that call.
 using FrameCallback = std::function<bool(Screen&)>;
 
-class Screen {
+class TESSARY_API Screen {
 public:
     static constexpr int32_t kMaxWidth = 8192;
     // One band image holds at most this many bytes of 32-bit pixels.

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
@@ -33,7 +34,7 @@ namespace tessary {
 
 class SpriteManager;
 
-class SpriteDrawer {
+class TESSARY_API SpriteDrawer {
 public:
     // Band height = min(requestedBandHeight, height), at least 1 row (a target
     // wider than 8192 pixels gets a requested height of 0 from the screen).

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
-class Event {
+class TESSARY_API Event {
 public:
     // Waits without limit.
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;

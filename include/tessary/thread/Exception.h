@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 using MessageBuffer = std::shared_ptr<const char[]>;
@@ -14,13 +16,13 @@ using MessageBuffer = std::shared_ptr<const char[]>;
 // printf-style formatting into a new buffer of exactly the text's length plus
 // its terminator. Texts up to 2047 characters are formatted in one pass in a
 // fixed local buffer; longer ones are formatted whole, never truncated.
-MessageBuffer formatMessage(const char* format, ...)
+TESSARY_API MessageBuffer formatMessage(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
 
-class Exception : public std::exception {
+class TESSARY_API Exception : public std::exception {
 public:
     explicit Exception(MessageBuffer message) noexcept;
     const char* what() const noexcept override;
@@ -32,18 +34,18 @@ private:
     MessageBuffer message_;
 };
 
-class InterruptedException : public Exception {
+class TESSARY_API InterruptedException : public Exception {
 public:
     using Exception::Exception;
 };
 
-class IoException : public Exception {
+class TESSARY_API IoException : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A failed operating-system call; the code is the errno value the call left.
-class Win32Exception : public Exception {
+class TESSARY_API Win32Exception : public Exception {
 public:
     Win32Exception(uint32_t errorCode, MessageBuffer message) noexcept;
     uint32_t getErrorCode() const noexcept { return errorCode_; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <tessary/Export.h>
 #include <tessary/thread/Event.h>
 
 namespace tessary {
@@ -12,7 +13,7 @@ namespace tessary {
 class Thread;
 
 // The body's only view of its Thread: its three interruption points.
-class ThreadNotifier {
+class TESSARY_API ThreadNotifier {
 public:
     ThreadNotifier() = default;
     ThreadNotifier(const ThreadNotifier&) = delete;
@@ -31,7 +32,7 @@ private:
     Event interruptEvent_;
 };
 
-class Thread {
+class TESSARY_API Thread {
 public:
     using Body = std::function<void(ThreadNotifier&)>;
 
