@@ -14,10 +14,10 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/thread/Exception.h>
 #include "app/DemoWindow.h"
-#include "platform/sdl/SdlError.h"
-#include "platform/sdl/SdlMessageBox.h"
-#include "platform/sdl/SdlVideo.h"
-#include "platform/sdl/SdlWindow.h"
+#include <tessary/sdl/SdlError.h>
+#include "app/sdl/SdlMessageBox.h"
+#include "app/sdl/SdlVideo.h"
+#include "app/sdl/SdlWindow.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include <tessary/screen/Screen.h>
-#include "platform/sdl/SdlCursor.h"
-#include "platform/sdl/SdlDeviceContext.h"
-#include "platform/sdl/SdlTimer.h"
-#include "platform/sdl/SdlWindow.h"
+#include "app/sdl/SdlCursor.h"
+#include <tessary/sdl/SdlDeviceContext.h>
+#include "app/sdl/SdlTimer.h"
+#include "app/sdl/SdlWindow.h"
 
 namespace {
 

@@ -15,6 +15,17 @@ install(EXPORT TessaryTargets
   NAMESPACE Tessary::
   DESTINATION ${TESSARY_CMAKE_INSTALL_DIR})
 
+# Tessary::sdl, where it was built, as the package's component sdl.
+if(TARGET tessary_sdl)
+  install(TARGETS tessary_sdl EXPORT TessarySdlTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT TessarySdlTargets
+    NAMESPACE Tessary::
+    DESTINATION ${TESSARY_CMAKE_INSTALL_DIR})
+endif()
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/TessaryConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/TessaryConfig.cmake
   INSTALL_DESTINATION ${TESSARY_CMAKE_INSTALL_DIR})

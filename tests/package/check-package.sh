@@ -61,7 +61,7 @@ installed)
 shared)
   cmake -S "$tree" -B "$work/build" -DBUILD_SHARED_LIBS=ON -DTESSARY_BUILD_TESTS=OFF -DTESSARY_BUILD_BENCH=OFF \
     -DTESSARY_BUILD_APP=OFF "${cmake_args[@]}" >/dev/null
-  cmake --build "$work/build" -j"$jobs" --target tessary >/dev/null
+  cmake --build "$work/build" -j"$jobs" >/dev/null
   cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
   library="$(find "$work/prefix" -name 'libtessary.so.*.*.*' | head -n1)"
   [ -n "$library" ] || fail "no versioned libtessary.so installed"

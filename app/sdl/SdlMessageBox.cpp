@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlMessageBox.h"
+#include "app/sdl/SdlMessageBox.h"
 
 #include <SDL.h>
 

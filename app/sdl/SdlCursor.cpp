@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlCursor.h"
+#include "app/sdl/SdlCursor.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

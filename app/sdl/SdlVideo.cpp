@@ -1,11 +1,11 @@
-#include "platform/sdl/SdlVideo.h"
+#include "app/sdl/SdlVideo.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/SdlError.h"
+#include <tessary/sdl/SdlError.h>
 
 namespace tessary {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlError.h"
+#include <tessary/sdl/SdlError.h>
 
 #include <SDL.h>
 

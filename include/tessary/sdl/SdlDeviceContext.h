@@ -1,12 +1,24 @@
 #pragma once
-// The window's pixels: render workers present bands straight into the SDL
-// window surface, and the main thread pushes what changed to the screen.
+// Tessary::sdl: a Screen shown in an SDL2 window of the program's own. The
+// render workers present bands straight into the window surface; the main
+// thread pushes what changed to the display with flush(). The whole loop:
+//
+//     SDL_Window* window = SDL_CreateWindow("Sprites", x, y, 640, 480, 0);
+//     tessary::SdlDeviceContext dc(window);
+//     tessary::Screen screen(dc, dc.getWidth(), dc.getHeight());
+//     ... sprites, a frame callback that moves them, screen.start() ...
+//     for (SDL_Event event; running;) {
+//         if (SDL_WaitEventTimeout(&event, 10) && event.type == SDL_QUIT) running = false;
+//         if (!dc.flush()) { dc.reacquire(); screen.invalidateAll(); }
+//     }
+//     screen.stop();  // before dc and the window go
 //
 // Any thread may present (one at a time, as IDeviceContext requires); only the
 // main thread may flush or reacquire, as SDL's video calls belong to it. Each
 // presentation records its rectangle and, when the main thread has not been
 // woken since its last flush, posts one event of the wake-up type to SDL's
-// queue, so the main thread flushes soon after the first band of a frame lands.
+// queue, so a main thread waiting for events flushes soon after the first
+// band of a frame lands. examples/window is a complete program.
 
 #include <SDL.h>
 
@@ -20,10 +32,14 @@ namespace tessary {
 
 class SdlDeviceContext final : public IDeviceContext {
 public:
-    // Takes the window surface of `window`, which must outlive this object.
-    // `wakeEventType` is a type from SDL_RegisterEvents. Throws SdlError when
-    // the window has no surface.
+    // Takes the window surface of `window`, which must outlive this object
+    // (and this object the Screen that presents to it). `wakeEventType` is a
+    // type from SDL_RegisterEvents. Main thread only. Throws SdlError when the
+    // window has no surface.
     SdlDeviceContext(SDL_Window* window, uint32_t wakeEventType);
+    // The same with a wake-up event type of its own, from SDL_RegisterEvents;
+    // throws SdlError when SDL has no event type left.
+    explicit SdlDeviceContext(SDL_Window* window);
     SdlDeviceContext(const SdlDeviceContext&) = delete;
     SdlDeviceContext& operator=(const SdlDeviceContext&) = delete;
 
@@ -41,8 +57,12 @@ public:
     // Something was presented since the last flush.
     bool hasPending() const;
 
+    // The window surface's size in pixels: the size to give the Screen.
     int32_t getWidth() const;
     int32_t getHeight() const;
+    // The type of the events that wake the main thread; they need no handling
+    // beyond the flush that follows.
+    uint32_t getWakeEventType() const { return wakeEventType_; }
 
 private:
     // Beyond this many bands with something to show, all is merged into one

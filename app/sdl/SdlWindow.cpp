@@ -1,8 +1,8 @@
-#include "platform/sdl/SdlWindow.h"
+#include "app/sdl/SdlWindow.h"
 
 #include <SDL.h>
 
-#include "platform/sdl/SdlError.h"
+#include <tessary/sdl/SdlError.h>
 
 namespace tessary {
 

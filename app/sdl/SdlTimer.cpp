@@ -1,10 +1,10 @@
-#include "platform/sdl/SdlTimer.h"
+#include "app/sdl/SdlTimer.h"
 
 #include <SDL.h>
 
 #include <cstdint>
 
-#include "platform/sdl/SdlError.h"
+#include <tessary/sdl/SdlError.h>
 
 namespace tessary {
 

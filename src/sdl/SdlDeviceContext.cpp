@@ -1,9 +1,9 @@
-#include "platform/sdl/SdlDeviceContext.h"
+#include <tessary/sdl/SdlDeviceContext.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdl/SdlError.h"
+#include <tessary/sdl/SdlError.h>
 
 namespace tessary {
 
@@ -22,7 +22,15 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     return SDL_Rect{left, top, right - left, bottom - top};
 }
 
+uint32_t registerWakeEventType() {
+    const uint32_t type = SDL_RegisterEvents(1);
+    if (type == static_cast<uint32_t>(-1)) throw SdlError("SDL_RegisterEvents");
+    return type;
+}
+
 }  // namespace
+
+SdlDeviceContext::SdlDeviceContext(SDL_Window* window) : SdlDeviceContext(window, registerWakeEventType()) {}
 
 SdlDeviceContext::SdlDeviceContext(SDL_Window* window, uint32_t wakeEventType)
     : window_(window), wakeEventType_(wakeEventType) {
