@@ -1,9 +1,4 @@
 #pragma once
-// A stream over a file opened read-only. Reads go through a buffer of
-// kBufferBytes, so that a caller reading a byte at a time (as libpng does in
-// places) costs one system call per buffer, not per byte; larger reads go
-// straight to the file. The length lives in the kernel's file object, and the
-// position is the file's less the buffered bytes not yet handed out.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +9,23 @@
 
 namespace tessary {
 
+/// A stream over a file opened read-only. Reads go through a buffer of
+/// kBufferBytes, so that a caller reading a byte at a time (as libpng does in
+/// places) costs one system call per buffer, not per byte; larger reads go
+/// straight to the file. The length lives in the kernel's file object, and the
+/// position is the file's less the buffered bytes not yet handed out.
+///
+/// Created by loadImageFile() and held by shared pointer; used by one thread at a
+/// time. Failed system calls raise Win32Exception with their errno.
 class TESSARY_API FileStreamReader : public IStreamReader {
 public:
+    /// The size of the read buffer.
     static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 
-    // Opens an existing regular file for reading. Throws Win32Exception with
-    // the system's error code when it cannot be opened (EISDIR for a
-    // directory, EINVAL for anything that is not a regular file).
+    /// Opens an existing regular file for reading. Throws Win32Exception
+    /// ("CreateFileA API failed in %s method.") with the system's error code
+    /// when it cannot be opened (EISDIR for a directory, EINVAL for anything
+    /// that is not a regular file).
     explicit FileStreamReader(const char* path);
     ~FileStreamReader() override;
 
@@ -28,15 +33,15 @@ public:
     FileStreamReader& operator=(const FileStreamReader&) = delete;
 
 protected:
-    // Delivers size bytes unless the file ends first. Beyond the end
-    // (reachable only by seek or skip) nothing is delivered and 0 is returned.
+    /// Delivers size bytes unless the file ends first. Beyond the end
+    /// (reachable only by seek or skip) nothing is delivered and 0 is returned.
     std::size_t readImpl(void* buffer, std::size_t size) override;
-    // May move past the end; the full count is returned then.
+    /// May move past the end; the full count is returned then.
     std::size_t skipImpl(std::size_t count) override;
-    // True exactly at the end; a position beyond it is not the end.
+    /// True exactly at the end; a position beyond it is not the end.
     bool isEofImpl() override;
 
-    // Positions past the end are accepted; before the start the call fails.
+    /// Positions past the end are accepted; before the start the call fails.
     void seekImpl(int64_t distance, SeekOrigin origin) override;
     int64_t getCursorImpl() override;
     int64_t getLengthImpl() override;

@@ -29,8 +29,12 @@ class TESSARY_API IImage {
 public:
     virtual ~IImage() = default;
 
+    ///@{
+    /// The size in pixels.
     virtual int32_t getWidth() const = 0;
     virtual int32_t getHeight() const = 0;
+    ///@}
+    /// The layout of every pixel.
     virtual PixelFormat getFormat() const = 0;
     /// Bytes from the start of one row to the start of the next; at least
     /// width × bytesPerPixel(format).
@@ -41,24 +45,33 @@ public:
     /// leaves the scope (ImageWriteLock, ImageReadLock). Implementations may
     /// map or pin their pixels here.
     virtual uint8_t* lock() = 0;
+    /// Read-only access, for blit sources; paired with unlock() const.
     virtual const uint8_t* lock() const = 0;
+    ///@{
+    /// Ends the access the matching lock() began.
     virtual void unlock() = 0;
     virtual void unlock() const = 0;
+    ///@}
 
 protected:
     IImage() = default;
+    ///@{
+    /// Copying is for derived classes only.
     IImage(const IImage&) = default;
     IImage& operator=(const IImage&) = default;
+    ///@}
 };
 
 /// Scope guard for writable access: lock() on construction, unlock() on
 /// destruction. The image must outlive the guard.
 class TESSARY_API ImageWriteLock {
 public:
+    /// Locks image for writing.
     explicit ImageWriteLock(IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageWriteLock() { image_.unlock(); }
     ImageWriteLock(const ImageWriteLock&) = delete;
     ImageWriteLock& operator=(const ImageWriteLock&) = delete;
+    /// What lock() returned: row 0.
     uint8_t* pixels() const { return pixels_; }
 
 private:
@@ -69,10 +82,12 @@ private:
 /// Scope guard for read-only access, as ImageWriteLock.
 class TESSARY_API ImageReadLock {
 public:
+    /// Locks image for reading.
     explicit ImageReadLock(const IImage& image) : image_(image), pixels_(image.lock()) {}
     ~ImageReadLock() { image_.unlock(); }
     ImageReadLock(const ImageReadLock&) = delete;
     ImageReadLock& operator=(const ImageReadLock&) = delete;
+    /// What lock() const returned: row 0.
     const uint8_t* pixels() const { return pixels_; }
 
 private:
