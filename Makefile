@@ -40,7 +40,7 @@ build: configure ## Build the library, the demo, the tests and the benchmarks
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build ## Build everything, then run all tests (unit and end-to-end)
-	@echo "==> Running the tests (ctest in $(BUILD)/, about half a minute)"
+	@echo "==> Running the tests (ctest in $(BUILD)/, about two minutes)"
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: configure ## Build only the demo and start it (on a virtual display when there is none)
