@@ -1,7 +1,4 @@
 #pragma once
-// The window's pixels as the Screen sees them: the target of every band
-// presentation. The application gives the real window's; tests and headless
-// runs use an in-memory one.
 
 #include <cstdint>
 
