@@ -73,6 +73,16 @@ public:
     // The next pass redraws and presents the whole area. Takes frameLock.
     void invalidateAll();
 
+    // What the window shows where no visible sprite covers it; opaque black
+    // until set. The colour's alpha is ignored: the background is opaque, so
+    // no presented pixel depends on what a band image held before. Takes
+    // frameLock and redraws the whole area in the next pass. Throws
+    // std::invalid_argument for a colour of unknown kind.
+    void setBackground(const Color& color);
+    // Dirty rectangles that needed a fill with the background so far; one whose
+    // lowest sprite is an opaque Normal rectangle over all of it needs none.
+    uint64_t getBackgroundFillCount() const;
+
     // Copies `dirty` (window coordinates) from a 32-bit band image whose row 0
     // is window row bandTop: window pixel (x, y) receives the band's pixel at
     // row y - bandTop, column x, its fourth byte ignored. Only the part of
