@@ -30,38 +30,42 @@
 
 namespace tessary {
 
+/// The window surface of an SDL window as the device context of a Screen
+/// (see the top of this file for the main loop that goes with it).
 class SdlDeviceContext final : public IDeviceContext {
 public:
-    // Takes the window surface of `window`, which must outlive this object
-    // (and this object the Screen that presents to it). `wakeEventType` is a
-    // type from SDL_RegisterEvents. Main thread only. Throws SdlError when the
-    // window has no surface.
+    /// Takes the window surface of `window`, which must outlive this object
+    /// (and this object the Screen that presents to it). `wakeEventType` is a
+    /// type from SDL_RegisterEvents. Main thread only. Throws SdlError when the
+    /// window has no surface.
     SdlDeviceContext(SDL_Window* window, uint32_t wakeEventType);
-    // The same with a wake-up event type of its own, from SDL_RegisterEvents;
-    // throws SdlError when SDL has no event type left.
+    /// The same with a wake-up event type of its own, from SDL_RegisterEvents;
+    /// throws SdlError when SDL has no event type left.
     explicit SdlDeviceContext(SDL_Window* window);
     SdlDeviceContext(const SdlDeviceContext&) = delete;
     SdlDeviceContext& operator=(const SdlDeviceContext&) = delete;
 
-    // Rectangles of the same band (same bandTop) presented between two
-    // flushes are pushed as their union, so frames that follow each other
-    // faster than the main thread flushes cost the display one copy per band.
+    /// Rectangles of the same band (same bandTop) presented between two
+    /// flushes are pushed as their union, so frames that follow each other
+    /// faster than the main thread flushes cost the display one copy per band.
     void present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) override;
 
-    // Main thread: shows every rectangle presented since the last flush. False
-    // when SDL refused, which it does once the window surface is no longer
-    // valid (after a size change); reacquire() then, and repaint.
+    /// Main thread: shows every rectangle presented since the last flush. False
+    /// when SDL refused, which it does once the window surface is no longer
+    /// valid (after a size change); reacquire() then, and repaint.
     bool flush();
-    // Main thread: takes the window surface anew, for instance after a size change.
+    /// Main thread: takes the window surface anew, for instance after a size change.
     void reacquire();
-    // Something was presented since the last flush.
+    /// Something was presented since the last flush.
     bool hasPending() const;
 
-    // The window surface's size in pixels: the size to give the Screen.
+    ///@{
+    /// The window surface's size in pixels: the size to give the Screen.
     int32_t getWidth() const;
     int32_t getHeight() const;
-    // The type of the events that wake the main thread; they need no handling
-    // beyond the flush that follows.
+    ///@}
+    /// The type of the events that wake the main thread; they need no handling
+    /// beyond the flush that follows.
     uint32_t getWakeEventType() const { return wakeEventType_; }
 
 private:

@@ -6,9 +6,10 @@
 
 namespace tessary {
 
+/// A failed SDL call, its message naming the call and SDL's explanation.
 class SdlError : public std::runtime_error {
 public:
-    // Reads SDL_GetError(), so construct it right after the failed call.
+    /// Reads SDL_GetError(), so construct it right after the failed call.
     explicit SdlError(const std::string& failedCall);
 };
 
