@@ -22,7 +22,6 @@
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace tessary {
 
@@ -141,8 +140,7 @@ SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
     const auto width = static_cast<int32_t>(width_);
     const auto height = static_cast<int32_t>(height_);
     // Bands span the full width, so sharing a pixel with one is a matter of rows.
-    if (rect.left >= rect.right || rect.top >= rect.bottom || rect.right <= 0 || rect.left >= width ||
-        rect.bottom <= 0 || rect.top >= height) {
+    if (!shareAnyPixel(rect, Rect{0, 0, width, height})) {
         return BandSpan{};
     }
     const auto top = static_cast<uint64_t>(std::max(rect.top, 0));

@@ -26,7 +26,9 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 
 // Path provides BlitBody<Mode, Format, Weighting>: constructed from the
 // opacity weight, called with the address of 8 target pixels on a 16-byte
-// boundary and of the 8 source pixels they show.
+// boundary and of the 8 source pixels they show. A path with kRuns also
+// draws a whole body (groups(p, source, groups)) and a run of any length in
+// the exact rounding (exactRun(p, source, count)) itself.
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
@@ -42,11 +44,28 @@ struct BlitKernel {
         const Body& body;
 
         const uint8_t* sourceAt(int32_t x) const { return sourceRow + std::ptrdiff_t{x - left} * Reader::kBytes; }
-        void exactPixel(int32_t x) const {
+        void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
-            storeWord(p, composeExact<Mode, kWeighting>(Reader::read(sourceAt(x)), loadWord(p), opacityWeight));
+            const uint8_t* const source = sourceAt(x);
+            if constexpr (Path::kRuns) {
+                body.exactRun(p, source, count);
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    storeWord(p + i * 4,
+                              composeWord<Mode, kWeighting, Rounding::Exact>(Reader::read(source + i * Reader::kBytes),
+                                                                             loadWord(p + i * 4), opacityWeight));
+            }
         }
-        void vectorBody(int32_t x) const { body(row + std::ptrdiff_t{x} * 4, sourceAt(x)); }
+        void vectorGroups(int32_t x, int32_t groups) const {
+            uint8_t* const p = row + std::ptrdiff_t{x} * 4;
+            const uint8_t* const source = sourceAt(x);
+            if constexpr (Path::kRuns) {
+                body.groups(p, source, groups);
+            } else {
+                for (int32_t g = 0; g < groups; ++g)
+                    body(p + g * kGroupPixels * 4, source + g * kGroupPixels * Reader::kBytes);
+            }
+        }
     };
 
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
@@ -79,6 +98,8 @@ struct BlitKernel {
         }
 
         const Body body(opacityWeight);
+        prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
+                     (d.right - d.left) * 4);
         for (int32_t y = d.top; y < d.bottom; ++y) {
             uint8_t* const row = targetPixels + y * targetPitch;
             const uint8_t* const sourceRow =

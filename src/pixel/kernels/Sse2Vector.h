@@ -87,20 +87,6 @@ struct VectorReader<Sse2Vector, PixelFormat::GrayAlpha16> {
     }
 };
 
-template <>
-struct VectorReader<Sse2Vector, PixelFormat::Bgra32> {
-    static Group<Sse2Vector> read(const uint8_t* p) {
-        return {{Sse2Vector::loadUnaligned(p), Sse2Vector::loadUnaligned(p + 16)}};
-    }
-};
-
-template <>
-struct VectorReader<Sse2Vector, PixelFormat::Bgrx32> {
-    static Group<Sse2Vector> read(const uint8_t* p) {
-        return {{Sse2Vector::loadUnaligned(p), Sse2Vector::loadUnaligned(p + 16)}};
-    }
-};
-
 using Sse2Path = VectorPath<Sse2Vector>;
 
 }  // namespace tessary::kernels
