@@ -51,6 +51,25 @@ void checkMaskedRead(std::mt19937& random) {
     }
 }
 
+// count pixels into lanes first .. first + count - 1, the base pointing where
+// lane 0's pixel would lie: the bytes before the first pixel are not read.
+template <PixelFormat Format>
+void checkReadsIntoLanes(std::mt19937& random) {
+    constexpr int kBytes = bytesPerPixel(Format);
+    for (int first = 0; first < 8; ++first)
+        for (int count = 1; first + count <= 8; ++count) {
+            std::vector<uint8_t> bytes(static_cast<std::size_t>(count * kBytes));
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+            const auto lanes = checks::lanesOf<Avx512Half, uint32_t>(
+                readPixelsInto<Format>(backBy(bytes.data(), first * kBytes), first, count));
+            for (int i = 0; i < 8; ++i) {
+                const bool inRun = i >= first && i < first + count;
+                ASSERT_EQ(lanes[i], inRun ? SourceReader<Format>::read(bytes.data() + (i - first) * kBytes) : 0u)
+                    << "format " << int(Format) << " first " << first << " count " << count << " lane " << i;
+            }
+        }
+}
+
 template <class V>
 void checkMaskedReads() {
     std::mt19937 random(8);
@@ -85,6 +104,12 @@ TEST(Avx512Ops, MaskedReadsOfEveryCountMatchTheScalarReaders) {
     if (!isKernelPathSupported(KernelPath::Avx512)) GTEST_SKIP() << "the processor lacks avx512";
     checkMaskedReads<Avx512Half>();
     checkMaskedReads<Avx512Wide>();
+    std::mt19937 random(9);
+    checkReadsIntoLanes<PixelFormat::Gray8>(random);
+    checkReadsIntoLanes<PixelFormat::Bgr24>(random);
+    checkReadsIntoLanes<PixelFormat::GrayAlpha16>(random);
+    checkReadsIntoLanes<PixelFormat::Bgra32>(random);
+    checkReadsIntoLanes<PixelFormat::Bgrx32>(random);
 }
 
 }  // namespace

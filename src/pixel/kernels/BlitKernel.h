@@ -27,8 +27,10 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 // Path provides BlitBody<Mode, Format, Weighting>: constructed from the
 // opacity weight, called with the address of 8 target pixels on a 16-byte
 // boundary and of the 8 source pixels they show. A path with kRuns also
-// draws a whole body (groups(p, source, groups)) and a run of any length in
-// the exact rounding (exactRun(p, source, count)) itself.
+// draws a whole body (groups(p, source, groups)), a run of any length in the
+// exact rounding (exactRun<Run>(p, source, count)) and a narrow row whose body
+// lies at pixels bodyFirst .. bodyFirst + bodyPixels - 1
+// (narrowRow(p, source, count, bodyFirst, bodyPixels)) itself.
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
@@ -44,17 +46,23 @@ struct BlitKernel {
         const Body& body;
 
         const uint8_t* sourceAt(int32_t x) const { return sourceRow + std::ptrdiff_t{x - left} * Reader::kBytes; }
+        template <Run Which>
         void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             const uint8_t* const source = sourceAt(x);
             if constexpr (Path::kRuns) {
-                body.exactRun(p, source, count);
+                body.template exactRun<Which>(p, source, count);
             } else {
                 for (int32_t i = 0; i < count; ++i)
                     storeWord(p + i * 4,
                               composeWord<Mode, kWeighting, Rounding::Exact>(Reader::read(source + i * Reader::kBytes),
                                                                              loadWord(p + i * 4), opacityWeight));
             }
+        }
+        static constexpr bool kNarrowRows = Path::kRuns;
+        void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
+            body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
+                           segments.bodyEnd - segments.first);
         }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;

@@ -21,8 +21,10 @@ namespace tessary::kernels {
 // Path provides FillBody<Mode, Weighting>: constructed from the packed colour
 // and the exact and the split weight; called with the address of 8 pixels on
 // a 16-byte boundary. A path with kRuns also draws a whole body
-// (groups(p, groups)) and a run of any length in the exact rounding
-// (exactRun(p, count)) itself.
+// (groups(p, groups)), a run of any length in the exact rounding
+// (exactRun<Run>(p, count)) and a narrow row whose body lies at pixels
+// bodyFirst .. bodyFirst + bodyPixels - 1 (narrowRow(p, count, bodyFirst,
+// bodyPixels)) itself.
 template <class Path, BlendMode Mode, bool WithOpacity, bool Translucent>
 struct FillKernel {
     static constexpr Weighting kWeighting = WithOpacity || Translucent ? Weighting::Constant : Weighting::None;
@@ -35,15 +37,20 @@ struct FillKernel {
         int exactWeight;
         const Body& body;
 
+        template <Run Which>
         void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             if constexpr (Path::kRuns) {
-                body.exactRun(p, count);
+                body.template exactRun<Which>(p, count);
             } else {
                 for (int32_t i = 0; i < count; ++i)
                     storeWord(p + i * 4,
                               composeWord<Mode, kWeighting, Rounding::Exact>(color, loadWord(p + i * 4), exactWeight));
             }
+        }
+        static constexpr bool kNarrowRows = Path::kRuns;
+        void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
+            body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
         }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;

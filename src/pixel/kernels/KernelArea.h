@@ -45,15 +45,17 @@ inline RowSegments splitRow(std::uintptr_t rowAddress, int32_t left, int32_t rig
 // Asks for the target's rows before the first is drawn. A small draw lands
 // on rows far apart in memory, rarely in cache; asked for together, their
 // misses overlap instead of following one another. Wide draws stream and
-// leave this to the processor's own prefetcher.
-inline void prefetchRows(const uint8_t* first, std::ptrdiff_t pitch, int32_t rows, int32_t rowBytes) {
+// leave this to the processor's own prefetcher. Always inlined: GCC takes a
+// function that only prefetches for one without effect and drops its calls.
+[[gnu::always_inline]] inline void prefetchRows(const uint8_t* first, std::ptrdiff_t pitch, int32_t rows,
+                                                int32_t rowBytes) {
     constexpr int32_t kMaxRows = 32;
     constexpr int32_t kMaxRowBytes = 128;
     if (rows > kMaxRows || rowBytes > kMaxRowBytes) return;
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* const p = first + y * pitch;
-        __builtin_prefetch(p, 1);
-        __builtin_prefetch(p + rowBytes - 1, 1);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + rowBytes - 1);
     }
 }
 
