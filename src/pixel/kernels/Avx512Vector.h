@@ -35,9 +35,6 @@ struct Avx512Half : Vector256<Avx512Tag> {
 struct Avx512Wide {
     using Reg = __m512i;
     static constexpr int kPixels = 16;
-    // Some operations use their zero-masking form with every lane kept: GCC 12
-    // warns about the undefined pass-through operand of the plain forms.
-    static constexpr __mmask16 kAllPixels = 0xFFFF;
 
     static Reg load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, Reg v) { _mm512_storeu_si512(p, v); }
@@ -63,17 +60,21 @@ struct Avx512Wide {
     static Reg srli16(Reg a) {
         return _mm512_srli_epi16(a, N);
     }
+    // Shifts and multiplies of 512-bit registers share one port; the moves
+    // of whole bytes below take another and keep the two busy alike.
     template <int N>
     static Reg slli16(Reg a) {
-        return _mm512_slli_epi16(a, N);
+        if constexpr (N == 8)
+            return _mm512_and_si512(_mm512_bslli_epi128(a, 1), set16(0xFF00));
+        else
+            return _mm512_slli_epi16(a, N);
     }
-    template <int N>
-    static Reg srli32(Reg a) {
-        return _mm512_maskz_srli_epi32(kAllPixels, a, N);
-    }
-    template <int N>
-    static Reg slli32(Reg a) {
-        return _mm512_maskz_slli_epi32(kAllPixels, a, N);
+    static Reg alphaLanes(Reg v) {
+        static constexpr uint8_t z = 0x80;
+        alignas(64) static constexpr uint8_t kAlphaBytes[64] = {
+            3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z, 3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z,
+            3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z, 3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z};
+        return _mm512_shuffle_epi8(v, _mm512_load_si512(kAlphaBytes));
     }
     static Reg addSaturate8(Reg a, Reg b) { return _mm512_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm512_subs_epu8(a, b); }

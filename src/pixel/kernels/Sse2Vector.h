@@ -42,6 +42,10 @@ struct Sse2Vector {
     static Reg slli32(Reg a) {
         return _mm_slli_epi32(a, N);
     }
+    static Reg alphaLanes(Reg v) {
+        const Reg alpha = srli32<24>(v);
+        return orBits(alpha, slli32<16>(alpha));
+    }
     static Reg addSaturate8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
     static Reg andBits(Reg a, Reg b) { return _mm_and_si128(a, b); }

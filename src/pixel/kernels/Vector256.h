@@ -44,6 +44,10 @@ struct Vector256 {
     static Reg slli32(Reg a) {
         return _mm256_slli_epi32(a, N);
     }
+    static Reg alphaLanes(Reg v) {
+        const Reg alpha = srli32<24>(v);
+        return orBits(alpha, slli32<16>(alpha));
+    }
     static Reg addSaturate8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
     static Reg andBits(Reg a, Reg b) { return _mm256_and_si256(a, b); }

@@ -11,7 +11,8 @@
 //   loadUnaligned(p)         source pixels at any address
 //   set32(v), set16(v)       v in every 32- or 16-bit lane
 //   add16, sub16, mulhi16 (unsigned), mullo16, srli16<N>, slli16<N>,
-//   srli32<N>, slli32<N>     16- and 32-bit lane arithmetic
+//                            16-bit lane arithmetic
+//   alphaLanes(r)            each pixel's byte 3 in both of its 16-bit lanes
 //   addSaturate8, subtractSaturate8   unsigned saturating bytes
 //   andBits, orBits, xorBits
 // and, for each source format of 1-3 bytes per pixel, a specialisation of
@@ -181,12 +182,10 @@ private:
     typename V::Reg weight_;
 };
 
-// From the alpha in byte 3: the formula runs in the low 16 bits of each
-// pixel's lane (the high 16 bits stay 0), then the weight is copied up.
+// From the alpha in byte 3, already in both 16-bit lanes of its pixel.
 template <class V, class Weigh>
 inline typename V::Reg weighAlphas(typename V::Reg s, const Weigh& weigh) {
-    const typename V::Reg w = weigh(V::template srli32<24>(s));
-    return V::orBits(w, V::template slli32<16>(w));
+    return weigh(V::alphaLanes(s));
 }
 
 template <class V, Rounding R>
