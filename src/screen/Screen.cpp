@@ -31,6 +31,7 @@ Screen::Screen(IDeviceContext& dc, int32_t width, int32_t height, WorkerCount wo
     auto manager = std::make_shared<SpriteManager>();
     auto drawer = std::make_shared<SpriteDrawer>(static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
                                                  bandHeight, std::weak_ptr<SpriteManager>(manager));
+    drawer->setBackground(Color::rgb(0, 0, 0));
     spriteManager_ = std::move(manager);
     spriteDrawer_ = std::move(drawer);
 }
@@ -67,6 +68,14 @@ void Screen::invalidateAll() {
     CriticalSectionGuard guard(frameLock_);
     spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
 }
+
+void Screen::setBackground(const Color& color) {
+    CriticalSectionGuard guard(frameLock_);
+    spriteDrawer_->setBackground(color);
+    spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
+}
+
+uint64_t Screen::getBackgroundFillCount() const { return spriteDrawer_->getBackgroundFillCount(); }
 
 void Screen::presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
     if (bytesPerPixel(bandImage.getFormat()) != 4) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/IImage.h>
 
 namespace tessary {
@@ -27,6 +28,6 @@ namespace tessary {
 ///         the failed open, write, fsync, close or rename.
 /// @throws Exception "Out of memory in %s method." when the encoder cannot
 ///         allocate its state.
-void savePngFile(const IImage& image, const std::string& path);
+TESSARY_API void savePngFile(const IImage& image, const std::string& path);
 
 }  // namespace tessary

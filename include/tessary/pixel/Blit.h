@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/KernelPath.h>
@@ -16,12 +17,12 @@ namespace tessary {
 // return silently: an empty rect (also under a context), a rect that the
 // clip leaves empty, a source or target without pixels, no source pixel
 // under the rect, opacity 0, a mode or source format outside 0-4.
-void blit(const Point& origin, const ClipContext* context, const IImage& source, IImage& target, BlendMode mode,
-          const Rect& rect, uint8_t opacity);
+TESSARY_API void blit(const Point& origin, const ClipContext* context, const IImage& source, IImage& target,
+                      BlendMode mode, const Rect& rect, uint8_t opacity);
 
 // The same on a chosen kernel path; throws std::invalid_argument when
 // isKernelPathSupported(path) is false.
-void blit(KernelPath path, const Point& origin, const ClipContext* context, const IImage& source, IImage& target,
-          BlendMode mode, const Rect& rect, uint8_t opacity);
+TESSARY_API void blit(KernelPath path, const Point& origin, const ClipContext* context, const IImage& source,
+                      IImage& target, BlendMode mode, const Rect& rect, uint8_t opacity);
 
 }  // namespace tessary

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
@@ -16,12 +17,12 @@ namespace tessary {
 // cannot draw return silently: an empty rect (also under a context), an empty
 // placed rect, a translucent colour with alpha 0, opacity 0, a mode outside
 // 0-4, a rect outside the target or a target without pixels.
-void fill(const Color& color, const ClipContext* context, IImage& target, BlendMode mode, const Rect& rect,
-          uint8_t opacity);
+TESSARY_API void fill(const Color& color, const ClipContext* context, IImage& target, BlendMode mode, const Rect& rect,
+                      uint8_t opacity);
 
 // The same on a chosen kernel path; throws std::invalid_argument when
 // isKernelPathSupported(path) is false.
-void fill(KernelPath path, const Color& color, const ClipContext* context, IImage& target, BlendMode mode,
-          const Rect& rect, uint8_t opacity);
+TESSARY_API void fill(KernelPath path, const Color& color, const ClipContext* context, IImage& target, BlendMode mode,
+                      const Rect& rect, uint8_t opacity);
 
 }  // namespace tessary

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 enum class KernelPath : int32_t {
@@ -18,19 +20,19 @@ constexpr int32_t kKernelPathCount = 4;
 
 // True when the path is built into this program and the processor runs it.
 // The processor is asked once; later calls only look the answer up.
-bool isKernelPathSupported(KernelPath path);
+TESSARY_API bool isKernelPathSupported(KernelPath path);
 
 // The fastest supported path, decided once from the processor's features.
-KernelPath getBestKernelPath();
+TESSARY_API KernelPath getBestKernelPath();
 
 // The path fill and blit take when none is named. Tests and benchmarks may
 // select another supported one (std::invalid_argument otherwise); the choice
 // is process-wide, so select it before drawing starts, not while other
 // threads draw.
-KernelPath getActiveKernelPath();
-void setActiveKernelPath(KernelPath path);
+TESSARY_API KernelPath getActiveKernelPath();
+TESSARY_API void setActiveKernelPath(KernelPath path);
 
 // "portable", "sse2", "avx2", "avx512"; "unknown" for a code outside the enum.
-const char* getKernelPathName(KernelPath path);
+TESSARY_API const char* getKernelPathName(KernelPath path);
 
 }  // namespace tessary

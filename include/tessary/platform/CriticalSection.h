@@ -7,11 +7,13 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+#include <tessary/Export.h>
 #endif
 
 namespace tessary {
 
-class CriticalSection {
+class TESSARY_API CriticalSection {
 public:
     // Like a desktop critical section with a spin count, a contended lock is
     // retried for a while before the thread sleeps: the render workers hold

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Geometry.h>
 
 namespace tessary {
 
-class IDeviceContext {
+class TESSARY_API IDeviceContext {
 public:
     virtual ~IDeviceContext() = default;
 

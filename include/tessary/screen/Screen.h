@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/platform/CriticalSection.h>
@@ -32,7 +33,7 @@ class SpriteManager;
 // held. Returning true removes it after that call.
 using FrameCallback = std::function<bool(Screen&)>;
 
-class Screen {
+class TESSARY_API Screen {
 public:
     static constexpr int32_t kMaxWidth = 8192;
     // One band image holds at most this many bytes of 32-bit pixels.
@@ -71,6 +72,16 @@ public:
 
     // The next pass redraws and presents the whole area. Takes frameLock.
     void invalidateAll();
+
+    // What the window shows where no visible sprite covers it; opaque black
+    // until set. The colour's alpha is ignored: the background is opaque, so
+    // no presented pixel depends on what a band image held before. Takes
+    // frameLock and redraws the whole area in the next pass. Throws
+    // std::invalid_argument for a colour of unknown kind.
+    void setBackground(const Color& color);
+    // Dirty rectangles that needed a fill with the background so far; one whose
+    // lowest sprite is an opaque Normal rectangle over all of it needs none.
+    uint64_t getBackgroundFillCount() const;
 
     // Copies `dirty` (window coordinates) from a 32-bit band image whose row 0
     // is window row bandTop: window pixel (x, y) receives the band's pixel at

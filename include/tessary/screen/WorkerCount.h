@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <tessary/Export.h>
+
 namespace tessary {
 
 // Asked on the frame thread each time it starts, before any worker exists.
@@ -15,13 +17,13 @@ using WorkerCount = std::function<uint32_t()>;
 constexpr uint32_t kMaxRenderWorkers = 256;
 
 // One worker per online processor (the processor query happens on each call).
-WorkerCount onePerProcessor();
+TESSARY_API WorkerCount onePerProcessor();
 
 // Exactly `count` workers, with no processor query. With 0 the frame thread
 // composes every band itself.
-WorkerCount fixedWorkers(uint32_t count);
+TESSARY_API WorkerCount fixedWorkers(uint32_t count);
 
 // fixedWorkers(1): the count of `tessary-single`.
-WorkerCount singleWorker();
+TESSARY_API WorkerCount singleWorker();
 
 }  // namespace tessary

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
@@ -13,7 +14,7 @@ namespace tessary {
 
 enum class DrawKind : int32_t { Fill = 0, Blit = 1 };
 
-struct DrawCommand {
+struct TESSARY_API DrawCommand {
     DrawKind kind = DrawKind::Fill;
     BlendMode blendMode = BlendMode::Normal;
     uint8_t opacity = 255;

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/sprite/SpriteBase.h>
 
 namespace tessary {
 
-class FillRectSprite : public SpriteBase {
+class TESSARY_API FillRectSprite : public SpriteBase {
 public:
     // Created hidden, Normal, opacity 255.
     FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id,

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/PixelFormat.h>
 #include <tessary/sprite/DrawCommand.h>
 
 namespace tessary {
 
-class ISprite {
+class TESSARY_API ISprite {
 public:
     virtual ~ISprite() = default;
 

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/sprite/SpriteBase.h>
 
 namespace tessary {
 
-class ImageSprite : public SpriteBase {
+class TESSARY_API ImageSprite : public SpriteBase {
 public:
     // Created hidden, Normal, opacity 255. Throws std::invalid_argument for an
     // empty image reference: the sprite rectangle is read from the image.

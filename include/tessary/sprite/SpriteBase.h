@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <tessary/Export.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/sprite/DrawCommand.h>
 #include <tessary/sprite/ISprite.h>
@@ -15,7 +16,7 @@ namespace tessary {
 class SpriteManager;
 class SpriteDrawer;
 
-class SpriteBase : public ISprite {
+class TESSARY_API SpriteBase : public ISprite {
 public:
     int32_t getId() const override { return id_; }
 

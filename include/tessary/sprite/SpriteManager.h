@@ -6,16 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include <tessary/Export.h>
 #include <tessary/sprite/ISprite.h>
 
 namespace tessary {
 
-struct SpriteEntry {
+struct TESSARY_API SpriteEntry {
     int32_t id = 0;
     std::shared_ptr<ISprite> sprite;
 };
 
-class SpriteManager {
+class TESSARY_API SpriteManager {
 public:
     SpriteManager() = default;
     virtual ~SpriteManager();
