@@ -118,5 +118,27 @@ TEST(GuardedTarget, NoPathTouchesMemoryPastTheLastPixel) {
     SUCCEED();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARY_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TESSARY_TEST_ADDRESS_SANITIZER)
+// Under AddressSanitizer every store is checked, the long opaque runs
+// included: a target claiming a row more than its buffer holds is reported
+// when one run of 400 pixels (not a byte-repeating colour) runs past it.
+TEST(SanitizedStoresDeathTest, AnOpaqueRunPastItsBufferIsReported) {
+    EXPECT_DEATH(
+        {
+            Image target(100, 4, 400, ByteBuffer(new uint8_t[400 * 3]));
+            fill(Color::rgb(1, 2, 3), nullptr, target, BlendMode::Normal, {0, 0, 100, 4}, 255);
+        },
+        "heap-buffer-overflow");
+}
+#endif
+
 }  // namespace
 }  // namespace tessary::test
