@@ -25,6 +25,8 @@ public:
     DrawCommand getDrawCommand() const override;
 
     Rect getRect() const override { return rect_; }
+    // Stored unchanged, like the other setters; the caller invalidates.
+    void setColor(const Color& color);
     const Color& getColor() const { return color_; }
 
 private:

@@ -3,15 +3,24 @@
 // horizontal bands with one dirty rectangle each; a frame redraws only those
 // rectangles.
 //
+// Cost follows change. The drawer keeps every sprite's draw command, in
+// drawing order, from frame to frame, with an index of the commands that
+// reach each band. A sprite reports each change of what it draws (through
+// its weak link to the drawer), and the next frame takes again only the
+// commands of the sprites that reported, moving them in the index. Only an
+// added sprite or a re-sort of the manager makes a frame take every command
+// again. A frame then costs the changed sprites plus the draws its dirty
+// rectangles need, however many sprites stand still elsewhere.
+//
 // Frames. beginFrame() opens a frame: it takes the dirty rectangles marked so
-// far and the draw commands of the visible sprites, and from then on
-// drawBand() reads only that frame's own state. Everything that happens while
-// the frame is open -- invalidations, sprite changes, sprites created or
-// dropped, a new background -- leaves the open frame as it was (the frame
-// keeps alive whatever it draws) and is kept for the next frame: endFrame()
-// closes the frame and clears nothing that arrived in the meantime. One frame
-// is open at a time; render workers call drawBand concurrently for different
-// bands while the thread that opened the frame goes on changing sprites.
+// far and brings the commands up to date, and from then on drawBand() reads
+// only that frame's own state. Everything that happens while the frame is
+// open -- invalidations, sprite changes, sprites created or dropped, a new
+// background -- leaves the open frame as it was (the frame keeps alive
+// whatever it draws) and is kept for the next frame: endFrame() closes the
+// frame and clears nothing that arrived in the meantime. One frame is open at
+// a time; render workers call drawBand concurrently for different bands
+// while the thread that opened the frame goes on changing sprites.
 //
 // While a frame is open, isDirty(), getBandDirtyRect() and getCommands()
 // describe that frame, which is what the workers draw; otherwise they
@@ -32,6 +41,8 @@
 
 namespace tessary {
 
+class ISprite;
+class SpriteBase;
 class SpriteManager;
 
 class TESSARY_API SpriteDrawer {
@@ -69,9 +80,11 @@ public:
     uint64_t getBackgroundFillCount() const { return backgroundFills_.load(std::memory_order_relaxed); }
 
     // Opens a frame (see Frames above). When something is pending it sorts
-    // the manager if needed and takes the visible sprites' draw commands in
-    // drawing order; otherwise the frame draws nothing and the marks stay
-    // pending. A frame still open is folded back into the pending state first.
+    // the manager if needed and takes the draw commands of the sprites that
+    // changed (of all sprites after an add or a re-sort); otherwise the frame
+    // draws nothing and the marks and changes stay pending. A frame still
+    // open is folded back into the pending state first. Throws
+    // std::length_error for 2^32 - 1 sprites or more.
     void beginFrame();
 
     // Composes band `index` of the open frame into `target`, whose row 0 is
@@ -94,9 +107,14 @@ public:
     // std::out_of_range for an index >= getBandCount().
     Rect getBandDirtyRect(uint32_t index) const;
 
-    // The open frame's commands in drawing order; empty when no frame is open
-    // or the open one draws nothing.
-    const std::vector<DrawCommand>& getCommands() const { return commands_; }
+    // The open frame's commands of visible sprites, in drawing order; empty
+    // when no frame is open or the open one draws nothing. Made on request,
+    // for inspection.
+    std::vector<DrawCommand> getCommands() const;
+
+    // Called by a sprite whose drawn state changed, under the same lock as
+    // every sprite change.
+    void noteChanged(SpriteBase& sprite);
 
 private:
     // Bands first .. end - 1 are the ones a rectangle shares pixels with.
@@ -105,12 +123,26 @@ private:
         uint32_t end = 0;
     };
 
+    // What the drawer keeps of each sprite besides its command.
+    struct SpriteState {
+        ISprite* sprite = nullptr;
+        // Empty while the sprite is hidden: a hidden sprite is in no band.
+        BandSpan span;
+        bool visible = false;
+    };
+
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
     BandSpan getBandSpan(const Rect& rect) const;
     void foldOpenFrameBack();
-    void clearSnapshot();
-    void indexCommandsByBand();
+    void takeEveryCommand(const SpriteManager& manager);
+    void takeChangedCommands();
+    void takeCommand(uint32_t slot);
+    void forgetCommands();
+    void buildBandIndex();
+    void dropBandIndex();
+    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to);
+    uint64_t getBandIndexBudget() const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     void drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
@@ -126,6 +158,8 @@ private:
     bool pendingDirty_ = false;
     bool hasBackground_ = false;
     Color background_;
+    // Slots of sprites that reported a change since their command was taken.
+    std::vector<uint32_t> changedSlots_;
 
     // The open frame: read by drawBand, changed only by beginFrame and endFrame.
     bool frameOpen_ = false;
@@ -135,17 +169,26 @@ private:
     Color frameBackground_;
     // Holds every sprite, and so every image the commands point to, until the frame closes.
     std::shared_ptr<SpriteManager> frameManager_;
-    std::vector<DrawCommand> commands_;
 
-    // Which commands reach which band, built with the snapshot so that a band
-    // visits only the commands that can touch it instead of all of them.
-    // Band b's command indices, in drawing order, are
-    // bandCommands_[bandCommandStart_[b] .. bandCommandStart_[b + 1]).
-    // bandCommandStart_ is empty when the index would be too large (many
-    // tall commands over very many bands); then every band walks them all.
-    std::vector<BandSpan> commandSpans_;
-    std::vector<std::size_t> bandCommandStart_;
-    std::vector<uint32_t> bandCommands_;
+    // Kept from frame to frame, one slot per manager entry in drawing order;
+    // changed only by beginFrame. The commands apart from the rest, so that
+    // drawing a band reads nothing else.
+    std::vector<DrawCommand> commands_;
+    std::vector<SpriteState> states_;
+    // The manager's order the slots follow; commands_ is valid only when set.
+    bool haveCommands_ = false;
+    uint64_t commandsOrderVersion_ = 0;
+    // Slots of sprites that cannot report their changes (another ISprite, or
+    // one whose drawer link is not this drawer): taken again every frame.
+    std::vector<uint32_t> unreportedSlots_;
+
+    // Which visible commands reach which band: band b's slots in drawing
+    // order are bandSlots_[b]. Empty, and every band walks every command,
+    // when it would take more entries than the budget (many tall commands
+    // over very many bands).
+    bool bandIndexed_ = false;
+    std::vector<std::vector<uint32_t>> bandSlots_;
+    uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};
 };
