@@ -343,26 +343,29 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
         Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
     const auto reaches = [&](const DrawCommand& command) { return shareAnyPixel(command.rect, dirtyRect); };
 
+    // Counted per band, so that workers meet on the counter once a band.
+    uint64_t draws = 0;
     if (!bandIndexed_) {
         std::size_t k = 0;
         while (k < commands_.size() && !(states_[k].visible && reaches(commands_[k]))) ++k;
         drawBackgroundIfUncovered(k < commands_.size() ? &commands_[k] : nullptr, dirtyRect, context, target);
         for (; k < commands_.size(); ++k) {
-            if (states_[k].visible) drawCommand(commands_[k], dirtyRect, context, target);
+            if (states_[k].visible) draws += drawCommand(commands_[k], dirtyRect, context, target);
         }
-        return;
+    } else {
+        const std::vector<uint32_t>& slots = bandSlots_[index];
+        const std::size_t end = slots.size();
+        std::size_t k = 0;
+        while (k < end && !reaches(commands_[slots[k]])) ++k;
+        drawBackgroundIfUncovered(k < end ? &commands_[slots[k]] : nullptr, dirtyRect, context, target);
+        for (; k < end; ++k) {
+            // A band's commands lie apart among all the sprites'; with many
+            // sprites the one two places on is asked for while this one draws.
+            if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[slots[k + kBandPrefetchDistance]]);
+            draws += drawCommand(commands_[slots[k]], dirtyRect, context, target);
+        }
     }
-    const std::vector<uint32_t>& slots = bandSlots_[index];
-    const std::size_t end = slots.size();
-    std::size_t k = 0;
-    while (k < end && !reaches(commands_[slots[k]])) ++k;
-    drawBackgroundIfUncovered(k < end ? &commands_[slots[k]] : nullptr, dirtyRect, context, target);
-    for (; k < end; ++k) {
-        // A band's commands lie apart among all the sprites'; with many
-        // sprites the one two places on is asked for while this one draws.
-        if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[slots[k + kBandPrefetchDistance]]);
-        drawCommand(commands_[slots[k]], dirtyRect, context, target);
-    }
+    commandDraws_.fetch_add(draws, std::memory_order_relaxed);
 }
 
 void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect,
@@ -373,11 +376,11 @@ void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Re
     backgroundFills_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
+bool SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                                IImage& target) const {
     // Rejecting here is cheaper than a trip through the dispatcher, and it
     // keeps an empty sprite rectangle from counting as "the whole clip".
-    if (!shareAnyPixel(command.rect, dirtyRect)) return;
+    if (!shareAnyPixel(command.rect, dirtyRect)) return false;
     switch (command.kind) {
         case DrawKind::Fill:
             fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
@@ -388,6 +391,7 @@ void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect
                  command.opacity);
             break;
     }
+    return true;
 }
 
 void SpriteDrawer::endFrame() {

@@ -78,6 +78,9 @@ public:
     // Background fills drawn so far. A band whose lowest reaching command is
     // an opaque Normal fill over the whole dirty rectangle needs none.
     uint64_t getBackgroundFillCount() const { return backgroundFills_.load(std::memory_order_relaxed); }
+    // Commands drawn so far: each command that reached a band's dirty
+    // rectangle counts once for that band.
+    uint64_t getCommandDrawCount() const { return commandDraws_.load(std::memory_order_relaxed); }
 
     // Opens a frame (see Frames above). When something is pending it sorts
     // the manager if needed and takes the draw commands of the sprites that
@@ -145,7 +148,8 @@ private:
     uint64_t getBandIndexBudget() const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
-    void drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
+    // True when the command reached the dirty rectangle and went to the kernels.
+    bool drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                      IImage& target) const;
 
     std::weak_ptr<SpriteManager> manager_;
@@ -191,6 +195,7 @@ private:
     uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};
+    mutable std::atomic<uint64_t> commandDraws_{0};
 };
 
 }  // namespace tessary
