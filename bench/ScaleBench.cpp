@@ -14,20 +14,20 @@
 // Counters: the time per frame and its frame rate, the share of beginFrame
 // (taking the changed commands and moving them in the band index), the
 // sprite draws the frame needs and the time per draw, and the memory the
-// scene took per sprite (sprites, manager and drawer, as resident memory).
+// scene took per sprite (sprites, manager, drawer and the benchmark's own
+// list of the sprites, 16 bytes each, as heap in use).
 // The summary after the table sets 100,000 sprites against 10,000 and gives
 // the 1,000,000-sprite figures.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -64,14 +64,9 @@ Nanoseconds threadTime() {
 
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Resident memory of the process in bytes; 0 where the system does not say.
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    double totalPages = 0;
-    double residentPages = 0;
-    if (!(statm >> totalPages >> residentPages)) return 0;
-    return residentPages * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+// Heap bytes in use: what a scene allocates, whatever the allocator had free
+// from the scenes before.
+double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
 std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     auto image = std::make_shared<Image>(kSpriteSize, kSpriteSize, PixelFormat::Bgra32);
@@ -215,9 +210,9 @@ std::map<FrameKind, std::map<int64_t, Figures>>& results() {
 
 void BM_Scale(benchmark::State& state, FrameKind kind) {
     const auto spriteCount = static_cast<int32_t>(state.range(0));
-    const double residentBefore = residentBytes();
+    const double heapBefore = heapBytesInUse();
     ScaleScene scene(spriteCount);
-    const double bytesPerSprite = (residentBytes() - residentBefore) / spriteCount;
+    const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
     dirtyFrame(scene, kind);
     if (!scene.composeBothAndCompare()) {
         state.SkipWithError("the drawer and the earlier loop drew different bytes");
@@ -285,7 +280,7 @@ void printSummary() {
     const Figures& a = small->second;
     const Figures& m = million->second;
     std::printf(
-        "\n1,000,000 sprites, 10 moving: %.0f frames/s (%.2f of the rate at 10,000), %.0f draws a frame "
+        "\n1,000,000 sprites, 10 moving: %.0f frames/s (%.3f of the rate at 10,000), %.0f draws a frame "
         "(%.1f x), %.0f ns a draw, beginFrame %.1f%%, %.0f bytes per sprite (%.0f at 10,000)\n",
         1000.0 / m.frameMs, a.frameMs / m.frameMs, m.draws, m.draws / a.draws, 1e6 * m.frameMs / m.draws, m.beginPct,
         m.bytesPerSprite, a.bytesPerSprite);

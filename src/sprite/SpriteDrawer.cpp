@@ -242,10 +242,8 @@ void SpriteDrawer::takeCommand(uint32_t slot) {
     commands_[slot] = state.sprite->getDrawCommand();
     const BandSpan span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     state.visible = visible;
-    if (span.first != state.span.first || span.end != state.span.end) {
-        moveInBandIndex(slot, state.span, span);
-        state.span = span;
-    }
+    moveInBandIndex(slot, state.span, span, commands_[slot].rect);
+    state.span = span;
 }
 
 void SpriteDrawer::forgetCommands() {
@@ -271,11 +269,14 @@ void SpriteDrawer::buildBandIndex() {
         entries += state.span.end - state.span.first;
     }
     if (entries > getBandIndexBudget()) return;
-    bandSlots_.resize(pendingBands_.size());
-    for (std::size_t band = 0; band < bandSlots_.size(); ++band) bandSlots_[band].reserve(counts[band]);
+    bandEntries_.resize(pendingBands_.size());
+    for (std::size_t band = 0; band < bandEntries_.size(); ++band) bandEntries_[band].reserve(counts[band]);
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
         const BandSpan span = states_[slot].span;
-        for (uint32_t band = span.first; band < span.end; ++band) bandSlots_[band].push_back(slot);
+        const Rect& rect = commands_[slot].rect;
+        for (uint32_t band = span.first; band < span.end; ++band) {
+            bandEntries_[band].push_back(BandEntry{slot, rect.left, rect.right});
+        }
     }
     bandIndexEntries_ = entries;
     bandIndexed_ = true;
@@ -283,23 +284,31 @@ void SpriteDrawer::buildBandIndex() {
 
 void SpriteDrawer::dropBandIndex() {
     bandIndexed_ = false;
-    bandSlots_.clear();
-    bandSlots_.shrink_to_fit();
+    bandEntries_.clear();
+    bandEntries_.shrink_to_fit();
     bandIndexEntries_ = 0;
 }
 
-void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to) {
+void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect) {
     if (!bandIndexed_) return;
     const auto inside = [](uint32_t band, BandSpan span) { return band >= span.first && band < span.end; };
+    const auto place = [slot](std::vector<BandEntry>& entries) {
+        return std::lower_bound(entries.begin(), entries.end(), slot,
+                                [](const BandEntry& entry, uint32_t key) { return entry.slot < key; });
+    };
     for (uint32_t band = from.first; band < from.end; ++band) {
-        if (inside(band, to)) continue;
-        std::vector<uint32_t>& slots = bandSlots_[band];
-        slots.erase(std::lower_bound(slots.begin(), slots.end(), slot));
+        if (!inside(band, to)) bandEntries_[band].erase(place(bandEntries_[band]));
     }
     for (uint32_t band = to.first; band < to.end; ++band) {
-        if (inside(band, from)) continue;
-        std::vector<uint32_t>& slots = bandSlots_[band];
-        slots.insert(std::lower_bound(slots.begin(), slots.end(), slot), slot);
+        std::vector<BandEntry>& entries = bandEntries_[band];
+        const auto at = place(entries);
+        if (inside(band, from)) {
+            // Still in this band; its columns may have moved.
+            at->left = rect.left;
+            at->right = rect.right;
+        } else {
+            entries.insert(at, BandEntry{slot, rect.left, rect.right});
+        }
     }
     bandIndexEntries_ = bandIndexEntries_ + (to.end - to.first) - (from.end - from.first);
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
@@ -353,16 +362,22 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
             if (states_[k].visible) draws += drawCommand(commands_[k], dirtyRect, context, target);
         }
     } else {
-        const std::vector<uint32_t>& slots = bandSlots_[index];
-        const std::size_t end = slots.size();
+        const std::vector<BandEntry>& entries = bandEntries_[index];
+        const std::size_t end = entries.size();
+        // Columns first, from the entry itself; rows only for what lies within them.
+        const auto reachesAt = [&](std::size_t k) {
+            return entries[k].left < dirtyRect.right && dirtyRect.left < entries[k].right &&
+                   reaches(commands_[entries[k].slot]);
+        };
         std::size_t k = 0;
-        while (k < end && !reaches(commands_[slots[k]])) ++k;
-        drawBackgroundIfUncovered(k < end ? &commands_[slots[k]] : nullptr, dirtyRect, context, target);
+        while (k < end && !reachesAt(k)) ++k;
+        drawBackgroundIfUncovered(k < end ? &commands_[entries[k].slot] : nullptr, dirtyRect, context, target);
         for (; k < end; ++k) {
             // A band's commands lie apart among all the sprites'; with many
             // sprites the one two places on is asked for while this one draws.
-            if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[slots[k + kBandPrefetchDistance]]);
-            draws += drawCommand(commands_[slots[k]], dirtyRect, context, target);
+            if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[entries[k + kBandPrefetchDistance].slot]);
+            if (entries[k].left >= dirtyRect.right || dirtyRect.left >= entries[k].right) continue;
+            draws += drawCommand(commands_[entries[k].slot], dirtyRect, context, target);
         }
     }
     commandDraws_.fetch_add(draws, std::memory_order_relaxed);

@@ -144,7 +144,7 @@ private:
     void forgetCommands();
     void buildBandIndex();
     void dropBandIndex();
-    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to);
+    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect);
     uint64_t getBandIndexBudget() const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
@@ -186,12 +186,21 @@ private:
     // one whose drawer link is not this drawer): taken again every frame.
     std::vector<uint32_t> unreportedSlots_;
 
-    // Which visible commands reach which band: band b's slots in drawing
-    // order are bandSlots_[b]. Empty, and every band walks every command,
+    // One visible command in a band's list, with its columns, so that a
+    // band's walk skips what lies beside its dirty rectangle without
+    // reading the command itself.
+    struct BandEntry {
+        uint32_t slot = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+
+    // Which visible commands reach which band: band b's entries in drawing
+    // order are bandEntries_[b]. Empty, and every band walks every command,
     // when it would take more entries than the budget (many tall commands
     // over very many bands).
     bool bandIndexed_ = false;
-    std::vector<std::vector<uint32_t>> bandSlots_;
+    std::vector<std::vector<BandEntry>> bandEntries_;
     uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};
