@@ -17,9 +17,9 @@ MAKEFLAGS += --no-print-directory
 
 # What the demo needs, and nothing else: the library, the two programs, the
 # image files they read and the window closer of the headless run.
-DEMO_TARGETS = tessary-app tessary-single demo-images tessary-close-window
+DEMO_TARGETS = tessary-app tessary-single tessary-demo-images tessary-close-window
 
-.PHONY: all help setup configure build test run bench fuzz clean
+.PHONY: all help setup configure build test run bench fuzz docs clean
 
 all: build
 
@@ -59,6 +59,11 @@ bench: setup ## Build the benchmarks (Release) and run them; tables in build-ben
 fuzz: setup ## Fuzz the PNG loader for FUZZ_SECONDS seconds (default 60) with clang and sanitizers
 	@echo "==> Building the PNG loader's fuzzer in $(FUZZ_BUILD)/, then fuzzing for $(FUZZ_SECONDS) s"
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_BUILD)
+
+docs: setup ## Build the reference documentation (HTML) into build/docs; a Doxygen warning fails it
+	@echo "==> Writing the reference documentation to $(BUILD)/docs/html"
+	@mkdir -p $(BUILD)/docs
+	@(cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs") | doxygen -
 
 clean: ## Remove every build directory
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan
