@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -250,6 +252,26 @@ TEST(FrameLoopPassTest, APassWithNothingDirtyComposesNothingAndStillRunsTheCallb
     EXPECT_EQ(0u, dc.getPresentationCount());
 }
 
+TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) {
+    MemoryDeviceContext dc(64, 64);
+    PassCounter passes;
+    int calls = 0;  // the frame thread's
+    Screen screen(dc, 64, 64, fixedWorkers(2));
+    buildStillScene(screen);
+    screen.addFrameCallback([&calls](Screen& calling) -> bool {
+        if (++calls == 2) throw 42;
+        if (calls == 3) calling.invalidateAll();
+        return false;
+    });
+    passes.attach(screen);
+    screen.start();
+    // The pass after the throw still runs the callbacks and composes again.
+    ASSERT_TRUE(passes.waitForPass(5));
+    EXPECT_TRUE(waitForComposedFrames(screen, 2));
+    EXPECT_TRUE(screen.isRunning());
+    screen.stop();
+}
+
 TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     MemoryDeviceContext dc(16, 16);
     PassCounter passes;
@@ -392,6 +414,39 @@ TEST_F(FrameLoopThreadsTest, TheTwoProgramsWorkerCounts) {
         EXPECT_TRUE(waitForThreadCount(baseline_)) << c.name;
         expectStillScene(dc);
     }
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(FrameLoopThreadsTest, AtRestTheFrameLoopRunsNoPassUntilSomethingNeedsOne) {
+    MemoryDeviceContext dc(64, 64);
+    PassCounter passes;
+    Screen screen(dc, 64, 64, fixedWorkers(2));
+    buildStillScene(screen);
+    screen.start();
+    ASSERT_TRUE(waitForComposedFrames(screen, 1));
+
+    // Nothing dirty and no callback: the one pass that composed was the last.
+    const double cpuBegin = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(1u, screen.getPassCount());
+    EXPECT_LT(processCpuSeconds() - cpuBegin, 0.02) << "seconds of processor time in one second at rest";
+
+    screen.invalidateAll();
+    ASSERT_TRUE(waitForComposedFrames(screen, 2));
+    // Removes itself after its third call; then the loop rests again.
+    passes.attach(screen, [](Screen&, uint64_t) {});
+    int calls = 0;  // the frame thread's
+    screen.addFrameCallback([&calls](Screen&) { return ++calls == 3; });
+    ASSERT_TRUE(passes.waitForPass(3));
+    EXPECT_TRUE(waitForThreadCount(baseline_ + 3));
+    screen.stop();
+    EXPECT_TRUE(waitForThreadCount(baseline_));
+    EXPECT_EQ(2u, screen.getComposedFrameCount());
 }
 
 // Lets the system refuse threads for as long as it lives.

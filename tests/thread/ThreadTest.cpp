@@ -296,6 +296,35 @@ TEST(ThreadLifecycleTest, DestroyingARunningThreadWaitsForItsEnd) {
     EXPECT_TRUE(ended.load());
 }
 
+// Destroyed from its own body, a Thread cannot wait for itself: it lets the
+// thread go, which keeps its notifier and body until the body returns.
+TEST(ThreadLifecycleTest, DestroyedFromItsOwnBodyTheThreadEndsOnItsOwn) {
+    class Released {
+    public:
+        explicit Released(Event& event) : event_(event) {}
+        ~Released() { event_.set(); }
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+
+    private:
+        Event& event_;
+    };
+    Event go;
+    Event released;  // set when the body, the last thing the thread holds, is released
+    bool interruptedAfterwards = false;
+    auto thread = std::make_unique<Thread>();
+    thread->start([&, releasedOnExit = std::make_shared<Released>(released)](ThreadNotifier& notifier) {
+        go.wait(Event::kInfinite);  // until start() has returned
+        thread.reset();
+        interruptedAfterwards = notifier.isInterrupted();
+        static_cast<void>(releasedOnExit);
+    });
+    go.set();
+    ASSERT_TRUE(released.wait(60000));
+    EXPECT_EQ(nullptr, thread);
+    EXPECT_TRUE(interruptedAfterwards);
+}
+
 TEST(ThreadLifecycleTest, StartingARunningThreadStopsTheOldBodyFirst) {
     Thread thread;
     std::atomic<bool> firstEnded{false};
