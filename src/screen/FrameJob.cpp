@@ -14,34 +14,22 @@ FrameJob::FrameJob(std::shared_ptr<SpriteDrawer> drawer, BandPresenter& presente
     : drawer_(std::move(drawer)), presenter_(presenter) {}
 
 void FrameJob::open() {
-    CriticalSectionGuard guard(bandLock_);
-    nextBand_ = 0;
+    nextBand_.store(0, std::memory_order_relaxed);
     bandCount_ = drawer_->getBandCount();
 }
 
-// The drawer's snapshot is read only after bandLock was taken once, and the
-// frame thread ends the frame only after taking bandLock again, so the lock
-// orders every read between the two.
 void FrameJob::drawBands(IImage& bandImage) {
     const uint32_t bandHeight = drawer_->getBandHeight();
     for (;;) {
-        uint32_t band = 0;
-        {
-            CriticalSectionGuard guard(bandLock_);
-            // Past the end the counter stays put: it cannot run over.
-            if (nextBand_ >= bandCount_) return;
-            band = nextBand_++;
-        }
+        // Each drawing thread takes at most one index past the end per frame,
+        // so the counter stays far from wrapping.
+        const uint32_t band = nextBand_.fetch_add(1, std::memory_order_relaxed);
+        if (band >= bandCount_) return;
         const Rect dirty = drawer_->getBandDirtyRect(band);
         if (isEmpty(dirty)) continue;
         drawer_->drawBand(band, bandImage);
         presenter_.present(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
     }
-}
-
-bool FrameJob::hasBandsLeft() {
-    CriticalSectionGuard guard(bandLock_);
-    return nextBand_ < bandCount_;
 }
 
 std::shared_ptr<Image> FrameJob::makeBandImage() const {

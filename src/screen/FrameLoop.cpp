@@ -50,8 +50,7 @@ private:
 
 }  // namespace
 
-FrameLoop::FrameLoop(Screen& screen, std::shared_ptr<SpriteDrawer> drawer, IDeviceContext& dc,
-                     WorkerCount workerCount)
+FrameLoop::FrameLoop(Screen& screen, std::shared_ptr<SpriteDrawer> drawer, IDeviceContext& dc, WorkerCount workerCount)
     : screen_(&screen),
       drawer_(std::move(drawer)),
       workerCount_(std::move(workerCount)),
@@ -78,7 +77,9 @@ void FrameLoop::forgetScreen() {
 
 void FrameLoop::run(ThreadNotifier& notifier) {
     FrameThreadMark mark(frameThreadId_);
-    WorkerPool workers(job_, decideWorkerCount());
+    // This thread draws beside the worker threads: it is one of the workers.
+    const uint32_t workerCount = decideWorkerCount();
+    WorkerPool workers(job_, workerCount > 0 ? workerCount - 1 : 0);
     uint32_t lastSleep = timeGetTime();
     while (!shouldLeave(notifier)) {
         const PassEnd end = runPass(workers);
@@ -140,12 +141,8 @@ void FrameLoop::composeFrame(WorkerPool& workers) {
     drawer_->beginFrame();
     EndFrameGuard endFrame{*drawer_};
     job_.open();
-    workers.runFrame();
-    // With no worker, or with workers that gave up, the rest falls to this thread.
-    if (job_.hasBandsLeft()) {
-        if (!ownBandImage_) ownBandImage_ = job_.makeBandImage();
-        job_.drawBands(*ownBandImage_);
-    }
+    if (!ownBandImage_) ownBandImage_ = job_.makeBandImage();
+    workers.runFrame(*ownBandImage_);
     composedFrameCount_.fetch_add(1, std::memory_order_release);
 }
 

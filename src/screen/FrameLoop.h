@@ -71,7 +71,7 @@ private:
     std::vector<FrameCallback> callbacks_;  // under frameLock_
     BandPresenter presenter_;
     FrameJob job_;
-    // The band image of the frame thread, for the bands no worker takes.
+    // The frame thread's own band image: it draws bands like every worker.
     std::shared_ptr<Image> ownBandImage_;
 
     // Set by wake() while the loop rests; the loop waits for it when nothing

@@ -1,9 +1,8 @@
 #include "screen/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
-#include <memory>
-#include <thread>
 #include <utility>
 
 #if defined(__GLIBCXX__)
@@ -13,51 +12,69 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Thread.h>
+#include "platform/SpinWait.h"
+#include "screen/FrameGate.h"
 #include "screen/FrameJob.h"
 
 namespace tessary {
 
 namespace {
 
-// How often a wait for a worker looks whether the worker is still there.
-constexpr uint32_t kExitCheckMs = 100;
+// A worker that has left a frame polls for the next one this long before it
+// sleeps: the frame thread's work between two frames (the callbacks, the
+// snapshot) is usually shorter, and a sleeping worker costs a system call to
+// wake and tens of microseconds until it runs.
+constexpr std::chrono::microseconds kNextFrameSpin{200};
 
-// What a render worker's body holds for the life of its thread.
+// What a worker's body holds for the life of its thread. The pool joins the
+// thread before the gate and the job go.
 struct WorkerContext {
-    FrameJob* job = nullptr;
-    std::shared_ptr<Event> startEvent;  // set by the frame thread, reset by the worker
-    std::shared_ptr<Event> doneEvent;   // set by the worker, reset by the frame thread
-    std::shared_ptr<Image> bandImage;   // the worker's own, never shared
-    // Set when the body ends for any reason, so that the frame thread stops
-    // waking and waiting for a worker that is gone.
-    std::shared_ptr<std::atomic<bool>> exited;
+    FrameJob* job;
+    FrameGate* gate;
+    std::shared_ptr<Event> startEvent;
+    // Set by the worker before it sleeps on startEvent, cleared by whoever
+    // wakes it: only a sleeping worker costs the frame thread a system call.
+    std::shared_ptr<std::atomic<bool>> sleeping;
+    std::shared_ptr<Image> bandImage;  // the worker's own, never shared
 };
 
-// However a worker's body ends, the frame thread must not wait for it again.
-class ExitSignal {
-public:
-    explicit ExitSignal(const WorkerContext& context) : context_(context) {}
-    ~ExitSignal() {
-        context_.exited->store(true, std::memory_order_release);
-        try {
-            context_.doneEvent->set();
-        } catch (const std::exception&) {
-            // The exited flag alone releases the frame thread's wait.
-        }
+// Returns the generation of a frame opened after `seen`. Ends by
+// InterruptedException when interrupted while asleep.
+uint32_t waitForNextFrame(const WorkerContext& context, uint32_t seen, ThreadNotifier& notifier) {
+    uint32_t generation = seen;
+    if (spinUntil([&] { return (generation = context.gate->getGeneration()) != seen; }, kNextFrameSpin)) {
+        return generation;
     }
-    ExitSignal(const ExitSignal&) = delete;
-    ExitSignal& operator=(const ExitSignal&) = delete;
+    for (;;) {
+        context.sleeping->store(true, std::memory_order_seq_cst);
+        generation = context.gate->getGeneration();
+        if (generation != seen) {
+            context.sleeping->store(false, std::memory_order_relaxed);
+            return generation;
+        }
+        notifier.wait(*context.startEvent);
+        context.startEvent->reset();
+    }
+}
+
+class GateMembership {
+public:
+    explicit GateMembership(FrameGate& gate) : gate_(gate) {}
+    ~GateMembership() { gate_.leave(); }
+    GateMembership(const GateMembership&) = delete;
+    GateMembership& operator=(const GateMembership&) = delete;
 
 private:
-    const WorkerContext& context_;
+    FrameGate& gate_;
 };
 
-// Per start signal: draw and present bands until none is left, then signal
-// done. Ends by InterruptedException when interrupted while waiting.
 void workerBody(const WorkerContext& context, ThreadNotifier& notifier) {
-    ExitSignal exitSignal(context);
-    while (notifier.wait(*context.startEvent)) {
-        context.startEvent->reset();
+    uint32_t seen = 0;
+    for (;;) {
+        seen = waitForNextFrame(context, seen, notifier);
+        // Late for a frame that is already closed: wait for the next one.
+        if (!context.gate->enter()) continue;
+        const GateMembership membership(*context.gate);
         try {
             context.job->drawBands(*context.bandImage);
 #if defined(__GLIBCXX__)
@@ -65,56 +82,43 @@ void workerBody(const WorkerContext& context, ThreadNotifier& notifier) {
             throw;
 #endif
         } catch (...) {
-            // The band in hand is lost; the other workers take the rest of the frame.
+            // The band in hand is lost; the others take the rest of the frame.
         }
-        context.doneEvent->set();
     }
 }
+
+// Closes the frame however the frame thread's own drawing ends.
+class FrameClosing {
+public:
+    explicit FrameClosing(FrameGate& gate) : gate_(gate) {}
+    ~FrameClosing() { gate_.closeAndWait(); }
+    FrameClosing(const FrameClosing&) = delete;
+    FrameClosing& operator=(const FrameClosing&) = delete;
+
+private:
+    FrameGate& gate_;
+};
 
 }  // namespace
 
 struct WorkerPool::Worker {
     std::shared_ptr<Thread> thread;
     std::shared_ptr<Event> startEvent;
-    std::shared_ptr<Event> doneEvent;
-    std::shared_ptr<std::atomic<bool>> exited;
-    // Its events failed: it gets no more frames and is only joined.
-    bool retired = false;
-    bool woken = false;
+    std::shared_ptr<std::atomic<bool>> sleeping;
 };
 
-namespace {
-
-void waitUntilDone(const std::shared_ptr<Event>& doneEvent, const std::atomic<bool>& exited) {
-    for (;;) {
-        try {
-            if (doneEvent->wait(kExitCheckMs)) return;
-        } catch (const std::exception&) {
-            std::this_thread::yield();
-        }
-        // A worker whose body has ended draws nothing more, even if it could not say so.
-        if (exited.load(std::memory_order_acquire)) return;
-    }
-}
-
-}  // namespace
-
-WorkerPool::WorkerPool(FrameJob& job, uint32_t count) {
+WorkerPool::WorkerPool(FrameJob& job, uint32_t count) : job_(job), gate_(std::make_unique<FrameGate>()) {
     try {
         workers_.reserve(count);
     } catch (const std::exception&) {
-        return;  // no workers: the frame thread composes alone
+        return;  // no worker threads: the frame thread draws alone
     }
     for (uint32_t i = 0; i < count; ++i) {
         try {
-            Worker worker;
-            worker.thread = std::make_shared<Thread>();
-            worker.startEvent = std::make_shared<Event>();
-            worker.doneEvent = std::make_shared<Event>();
-            worker.exited = std::make_shared<std::atomic<bool>>(false);
-            WorkerContext context{&job, worker.startEvent, worker.doneEvent, job.makeBandImage(), worker.exited};
+            Worker worker{std::make_shared<Thread>(), std::make_shared<Event>(),
+                          std::make_shared<std::atomic<bool>>(false)};
+            const WorkerContext context{&job, gate_.get(), worker.startEvent, worker.sleeping, job.makeBandImage()};
             worker.thread->start([context](ThreadNotifier& notifier) { workerBody(context, notifier); });
-            // A worker the system would not start is never woken nor waited for.
             if (worker.thread->isStarted()) workers_.push_back(std::move(worker));
         } catch (const std::exception&) {
             // One worker fewer.
@@ -124,31 +128,20 @@ WorkerPool::WorkerPool(FrameJob& job, uint32_t count) {
 
 WorkerPool::~WorkerPool() { shutdown(); }
 
-void WorkerPool::runFrame() {
+std::size_t WorkerPool::getThreadCount() const { return workers_.size(); }
+
+void WorkerPool::runFrame(IImage& bandImage) {
+    gate_->open();
     for (Worker& worker : workers_) {
-        worker.woken = false;
-        if (worker.retired || worker.exited->load(std::memory_order_acquire)) continue;
+        if (!worker.sleeping->exchange(false, std::memory_order_seq_cst)) continue;
         try {
             worker.startEvent->set();
-            worker.woken = true;
         } catch (const std::exception&) {
-            worker.retired = true;
+            // It misses this frame; its bands are taken by the others.
         }
     }
-    // Every woken worker is waited for before any done signal is cleared: a
-    // failure in between must not end the frame under a worker that still draws.
-    for (const Worker& worker : workers_) {
-        if (worker.woken) waitUntilDone(worker.doneEvent, *worker.exited);
-    }
-    for (Worker& worker : workers_) {
-        if (!worker.woken) continue;
-        try {
-            worker.doneEvent->reset();
-        } catch (const std::exception&) {
-            // A done signal left set would end the next frame too early.
-            worker.retired = true;
-        }
-    }
+    const FrameClosing closing(*gate_);
+    job_.drawBands(bandImage);
 }
 
 void WorkerPool::shutdown() {

@@ -115,7 +115,8 @@ void Thread::setCreationFailureForTesting(int errorCode) {
 void* Thread::threadProc(void* run) {
     // Held to the end: when the owner let the thread go, this is the last
     // reference, and the body is released here, after it returned.
-    const std::shared_ptr<Run> self = std::move(*std::unique_ptr<std::shared_ptr<Run>>(static_cast<std::shared_ptr<Run>*>(run)));
+    const std::shared_ptr<Run> self =
+        std::move(*std::unique_ptr<std::shared_ptr<Run>>(static_cast<std::shared_ptr<Run>*>(run)));
     currentRun = self.get();
     uint32_t exitCode = 0;
     try {

@@ -118,11 +118,10 @@ TEST_P(ScreenEndingTest, TheFrameThreadEndsItsWorkersAndItself) {
     int callsAfterwards = 0;
     ReleaseSignal released;
     screen.addFrameCallback(GetParam().makeCallback(holder, holder));
-    screen.addFrameCallback(
-        [&callsAfterwards, watcher, opens = std::make_shared<OpensOnRelease>(released)](Screen&) {
-            if (watcher.expired()) ++callsAfterwards;
-            return false;
-        });
+    screen.addFrameCallback([&callsAfterwards, watcher, opens = std::make_shared<OpensOnRelease>(released)](Screen&) {
+        if (watcher.expired()) ++callsAfterwards;
+        return false;
+    });
     // Started through a reference of its own, held only while start() runs.
     std::shared_ptr<Screen>(watcher)->start();
 
