@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
@@ -59,38 +59,20 @@ const EndingCase kEndingCases[] = {
      }},
 };
 
-// Opens when the last copy of the callback that holds it is released: the
-// frame thread releases its callbacks as its very last work, so everything
-// it did before is seen by whoever waited for this.
-class ReleaseSignal {
+// Fulfilled when the last copy of the callback that holds it is released:
+// the frame thread releases its callbacks as its very last work, so
+// everything it did before is seen by whoever waited for this. The promise's
+// state is shared with the waiter, so the frame thread never touches
+// anything the test thread frees.
+class FulfilledOnRelease {
 public:
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-    bool waitUntilOpen() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return opened_.wait_for(lock, testing::kPatience, [&] { return open_; });
-    }
+    explicit FulfilledOnRelease(std::promise<void> released) : released_(std::move(released)) {}
+    ~FulfilledOnRelease() { released_.set_value(); }
+    FulfilledOnRelease(const FulfilledOnRelease&) = delete;
+    FulfilledOnRelease& operator=(const FulfilledOnRelease&) = delete;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
-class OpensOnRelease {
-public:
-    explicit OpensOnRelease(ReleaseSignal& signal) : signal_(signal) {}
-    ~OpensOnRelease() { signal_.open(); }
-    OpensOnRelease(const OpensOnRelease&) = delete;
-    OpensOnRelease& operator=(const OpensOnRelease&) = delete;
-
-private:
-    ReleaseSignal& signal_;
+    std::promise<void> released_;
 };
 
 class ScreenEndingTest : public ::testing::TestWithParam<EndingCase> {
@@ -116,16 +98,18 @@ TEST_P(ScreenEndingTest, TheFrameThreadEndsItsWorkersAndItself) {
         return false;
     });
     int callsAfterwards = 0;
-    ReleaseSignal released;
+    std::promise<void> release;
+    const std::future<void> released = release.get_future();
     screen.addFrameCallback(GetParam().makeCallback(holder, holder));
-    screen.addFrameCallback([&callsAfterwards, watcher, opens = std::make_shared<OpensOnRelease>(released)](Screen&) {
-        if (watcher.expired()) ++callsAfterwards;
-        return false;
-    });
+    screen.addFrameCallback(
+        [&callsAfterwards, watcher, fulfils = std::make_shared<FulfilledOnRelease>(std::move(release))](Screen&) {
+            if (watcher.expired()) ++callsAfterwards;
+            return false;
+        });
     // Started through a reference of its own, held only while start() runs.
     std::shared_ptr<Screen>(watcher)->start();
 
-    ASSERT_TRUE(released.waitUntilOpen());
+    ASSERT_EQ(std::future_status::ready, released.wait_for(testing::kPatience));
     EXPECT_TRUE(watcher.expired());
     if (baseline_ != 0) {
         EXPECT_TRUE(waitForThreadCount(baseline_));
