@@ -1,38 +1,64 @@
 # The two commands a fresh machine needs: `make run` and `make test`.
-BUILD       ?= build
-BENCH_BUILD ?= build-bench
-FUZZ_BUILD  ?= build-fuzz
-JOBS        ?= $(shell nproc)
-CMAKE_FLAGS ?=
+# `make help` lists every target.
+BUILD        ?= build
+BENCH_BUILD  ?= build-bench
+FUZZ_BUILD   ?= build-fuzz
+JOBS         ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS  ?=
 # CI treats warnings as errors.
 ifdef CI
   CMAKE_FLAGS += -DTESSARY_WERROR=ON
 endif
 
-.PHONY: all setup build test run bench fuzz clean
+# CMake's generated Makefiles call make recursively; without this every level
+# announces the directory it enters and leaves.
+MAKEFLAGS += --no-print-directory
+
+# What the demo needs, and nothing else: the library, the two programs, the
+# image files they read and the window closer of the headless run.
+DEMO_TARGETS = tessary-app tessary-single demo-images tessary-close-window
+
+.PHONY: all help setup configure build test run bench fuzz clean
 
 all: build
 
-setup:
+help: ## List the targets
+	@echo "Usage: make <target> [BUILD=dir] [JOBS=n] [FUZZ_SECONDS=s]"
+	@echo
+	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | sed -E 's/^([a-z-]+):.*## (.*)/  \1\t\2/' | expand -t 12
+
+setup: ## Install the Debian packages the build, tests and demo need (with sudo when not root)
 	@scripts/setup.sh
 
-build: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS)
+configure: setup
+	@echo "==> Configuring $(BUILD)/ with CMake"
+	@cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) >/dev/null
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+build: configure ## Build the library, the demo, the tests and the benchmarks
+	@echo "==> Building everything in $(BUILD)/ (the first time takes a few minutes)"
+	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	scripts/run-demo.sh $(BUILD)
+test: build ## Build everything, then run all tests (unit and end-to-end)
+	@echo "==> Running the tests (ctest in $(BUILD)/, about half a minute)"
+	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-bench: setup
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	cmake --build $(BENCH_BUILD) --target bench
+run: configure ## Build only the demo and start it (on a virtual display when there is none)
+	@echo "==> Building the demo (the library, tessary, tessary-single and the image files)"
+	@cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
+	@echo "==> Starting the demo; close its window, or press Escape or Ctrl+Q, to end it"
+	@scripts/run-demo.sh $(BUILD)
 
-fuzz: setup
-	scripts/fuzz.sh $(FUZZ_BUILD)
+bench: setup ## Build the benchmarks (Release) and run them; tables in build-bench/results/
+	@echo "==> Configuring $(BENCH_BUILD)/ (Release, no tests)"
+	@cmake -S . -B $(BENCH_BUILD) --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@echo "==> Building the benchmarks"
+	@cmake --build $(BENCH_BUILD) -j$(JOBS)
+	@scripts/bench.sh $(BENCH_BUILD)
 
-clean:
+fuzz: setup ## Fuzz the PNG loader for FUZZ_SECONDS seconds (default 60) with clang and sanitizers
+	@echo "==> Building the PNG loader's fuzzer in $(FUZZ_BUILD)/, then fuzzing for $(FUZZ_SECONDS) s"
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_BUILD)
+
+clean: ## Remove every build directory
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan

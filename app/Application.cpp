@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <tessary/io/LoadImageFile.h>
+#include <tessary/pixel/Image.h>
 #include <tessary/thread/Exception.h>
 #include "app/DemoWindow.h"
 #include "platform/sdl/SdlError.h"
@@ -35,8 +37,9 @@ std::string currentDirectory() {
 }
 
 // The exception's own message first, as it stands; then, for the failures
-// that a person can put right (a file missing, unreadable or broken), how.
-std::string describeSceneFailure(const std::exception& error) {
+// that a person can put right (a file missing, unreadable or broken), which
+// file it was and where the demo looked for it.
+std::string describeSceneFailure(const std::exception& error, const std::string& imageFile) {
     std::string text = error.what();
     const auto* systemError = dynamic_cast<const tessary::Win32Exception*>(&error);
     if (systemError != nullptr) {
@@ -44,9 +47,10 @@ std::string describeSceneFailure(const std::exception& error) {
         text += std::strerror(static_cast<int>(systemError->getErrorCode()));
         text += ")";
     }
-    if (systemError != nullptr || dynamic_cast<const tessary::IoException*>(&error) != nullptr) {
-        text += "\nThe demo reads \"load.gra\", \"snow.png\" and \"snow2.png\" from the directory it starts in: ";
-        text += currentDirectory();
+    if (!imageFile.empty() &&
+        (systemError != nullptr || dynamic_cast<const tessary::IoException*>(&error) != nullptr)) {
+        text += "\nCannot load \"" + imageFile + "\": the demo reads \"load.gra\", \"snow.png\" and \"snow2.png\"";
+        text += " from the directory it starts in: " + currentDirectory();
     }
     return text;
 }
@@ -105,20 +109,32 @@ int runWindow(const std::string& programName, const tessary::SdlVideo& video, te
         return 1;
     }
 
+    // The image file the Scene is reading; empty once it has read it.
+    std::string imageFile;
+    const auto images = [&imageFile](const char* fileName) {
+        imageFile = fileName;
+        std::shared_ptr<tessary::Image> image = tessary::loadImageFile(fileName);
+        imageFile.clear();
+        return image;
+    };
     std::unique_ptr<DemoWindow> demo;
     try {
-        demo = std::make_unique<DemoWindow>(*window, eventTypes, std::move(workerCount));
+        demo = std::make_unique<DemoWindow>(*window, eventTypes, std::move(workerCount), images);
     } catch (const tessary::SdlError& error) {
         // The window itself is not usable (no surface, no timer).
         reportError(programName, std::string("cannot set up the window: ") + error.what());
         return 1;
     } catch (const std::exception& error) {
-        const std::string text = describeSceneFailure(error);
+        const std::string text = describeSceneFailure(error, imageFile);
         reportError(programName, text);
         window.reset();
         if (video.hasDisplay()) {
             restoreDefaultSignals();
-            tessary::showErrorMessageBox(kProductName, text, nullptr);
+            if (!tessary::showErrorMessageBox(kProductName, text, nullptr)) {
+                // The message is above; say why no box showed it (on X11 SDL
+                // needs the X core fonts, or zenity).
+                reportError(programName, std::string("cannot show the message box: ") + SDL_GetError());
+            }
         }
         return 1;
     }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include <tessary/screen/Screen.h>
-#include "app/Scene.h"
 #include "platform/sdl/SdlCursor.h"
 #include "platform/sdl/SdlDeviceContext.h"
 #include "platform/sdl/SdlTimer.h"
@@ -23,14 +22,16 @@ std::string formatTitle(double fps) {
 
 }  // namespace
 
-DemoWindow::DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessary::WorkerCount workerCount)
+DemoWindow::DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessary::WorkerCount workerCount,
+                       Scene::ImageSource images)
     : window_(window), eventTypes_(eventTypes) {
     dc_ = std::make_shared<tessary::SdlDeviceContext>(window_.getHandle(), eventTypes_.wake);
     cursor_ = std::make_unique<tessary::SdlCursor>(window_.getHandle());
     lastCursorPoll_ = lastFlush_ = SDL_GetTicks();
     const tessary::SdlCursor* cursor = cursor_.get();
     scene_ = std::make_shared<Scene>(
-        dc_, dc_->getWidth(), dc_->getHeight(), [cursor] { return cursor->getPosition(); }, std::move(workerCount));
+        dc_, dc_->getWidth(), dc_->getHeight(), [cursor] { return cursor->getPosition(); }, std::move(workerCount),
+        std::move(images));
     titleTimer_ = std::make_unique<tessary::SdlTimer>(kTitlePeriodMs, eventTypes_.title);
 }
 
@@ -42,7 +43,7 @@ void DemoWindow::close() {
 }
 
 bool DemoWindow::handleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) {
+    if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && isCloseKey(event.key))) {
         close();
         return false;
     }
@@ -60,6 +61,13 @@ bool DemoWindow::handleEvent(const SDL_Event& event) {
     // The wake-up event needs no handling of its own: idle() runs after every
     // batch of events and flushes when it is time.
     return true;
+}
+
+// Escape, and Ctrl+Q as in most desktop programs, end the demo the way the
+// close button does.
+bool DemoWindow::isCloseKey(const SDL_KeyboardEvent& event) {
+    const SDL_Keycode key = event.keysym.sym;
+    return key == SDLK_ESCAPE || (key == SDLK_q && (event.keysym.mod & KMOD_CTRL) != 0);
 }
 
 void DemoWindow::handleWindowEvent(const SDL_WindowEvent& event) {

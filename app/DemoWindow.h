@@ -11,8 +11,7 @@
 #include <memory>
 
 #include <tessary/screen/WorkerCount.h>
-
-class Scene;
+#include "app/Scene.h"
 
 namespace tessary {
 class SdlCursor;
@@ -30,14 +29,15 @@ public:
 
     // Builds the Scene over the window's pixels (its frame thread runs from
     // here on) and starts the title timer. Throws what the Scene throws.
-    DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessary::WorkerCount workerCount);
+    DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessary::WorkerCount workerCount,
+               Scene::ImageSource images = nullptr);
     // Destroys the Scene, and with it every thread, first.
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
     DemoWindow& operator=(const DemoWindow&) = delete;
 
-    // False once the window has been closed; by then the Scene and all its
-    // threads are gone.
+    // False once the window has been closed (its close button, Escape or
+    // Ctrl+Q); by then the Scene and all its threads are gone.
     bool handleEvent(const SDL_Event& event);
     // Between batches of events: refreshes the cursor and pushes what the
     // workers presented, each when it is due. Returns how long the loop may
@@ -55,6 +55,7 @@ public:
 
 private:
     void handleWindowEvent(const SDL_WindowEvent& event);
+    static bool isCloseKey(const SDL_KeyboardEvent& event);
     void paint();
     void updateTitle();
     void close();

@@ -32,18 +32,19 @@ int32_t nextRandom() { return static_cast<int32_t>(std::rand()); }
 }  // namespace
 
 Scene::Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight,
-             CursorSource cursor, tessary::WorkerCount workerCount)
+             CursorSource cursor, tessary::WorkerCount workerCount, ImageSource images)
     : dc_(std::move(dc)), cursor_(std::move(cursor)) {
     if (!dc_) throw std::invalid_argument("Scene needs a device context");
     if (!cursor_) throw std::invalid_argument("Scene needs a cursor source");
     frameTimes_.fill(-1);
     screen_ = std::make_shared<tessary::Screen>(*dc_, clientWidth, clientHeight, std::move(workerCount));
-    createSprites();
+    if (!images) images = [](const char* fileName) { return tessary::loadImageFile(fileName); };
+    createSprites(images);
     screen_->addFrameCallback([this](tessary::Screen&) { return update(); });
     screen_->start();
 }
 
-void Scene::createSprites() {
+void Scene::createSprites(const ImageSource& images) {
     tessary::Screen& screen = *screen_;
     const int32_t width = screen.getWidth();
     const int32_t height = screen.getHeight();
@@ -52,7 +53,7 @@ void Scene::createSprites() {
     showSprite(*screen.createFillRectSprite(10, Rect{50, 50, 160, 160}, 2, Color::rgb(255, 0, 0)));
 
     // One image for the whole cascade.
-    if (const std::shared_ptr<tessary::Image> badge = tessary::loadImageFile("load.gra")) {
+    if (const std::shared_ptr<tessary::Image> badge = images("load.gra")) {
         for (int32_t k = 0; k < kCascadeCount; ++k) {
             const auto sprite = screen.createImageSprite(11 + k, 75 + 5 * k, 75 + 5 * k, 3 + k, badge);
             changeOpacity(*sprite, 128);
@@ -62,8 +63,8 @@ void Scene::createSprites() {
 
     showSprite(*screen.createFillRectSprite(50, Rect{100, 100, 200, 200}, 100, Color::rgba(0, 255, 0, 60)));
 
-    const std::shared_ptr<tessary::Image> snow = tessary::loadImageFile("snow.png");
-    const std::shared_ptr<tessary::Image> smallSnow = tessary::loadImageFile("snow2.png");
+    const std::shared_ptr<tessary::Image> snow = images("snow.png");
+    const std::shared_ptr<tessary::Image> smallSnow = images("snow2.png");
     flakes_.reserve(kFlakeCount);
     for (int32_t id = kFirstFlakeId; id < kFirstFlakeId + kFlakeCount; ++id) {
         const int32_t x = nextRandom() % width;
@@ -139,13 +140,16 @@ void Scene::moveFlakes() {
     }
 }
 
+// Microseconds, not the millisecond clock: a pass of this demo often takes
+// less than a millisecond, and whole milliseconds would drop those passes and
+// round the others, capping the reading at 1000 frames per second.
 void Scene::sampleFrameTime() {
-    const uint32_t now = tessary::timeGetTime();
+    const uint64_t now = tessary::getMicrosecondTime();
     if (lastFrameTime_ != 0 && lastFrameTime_ < now) {
         const int32_t slot = nextSample_ == kFrameTimeSlots ? 0 : nextSample_;
-        // A pass cannot last 24 days, but a clock that jumps must not turn a
-        // sample into the empty-slot mark.
-        const uint32_t interval = std::min<uint32_t>(now - lastFrameTime_, std::numeric_limits<int32_t>::max());
+        // A pass cannot last 35 minutes, but a clock that jumps must not turn
+        // a sample into the empty-slot mark.
+        const uint64_t interval = std::min<uint64_t>(now - lastFrameTime_, std::numeric_limits<int32_t>::max());
         {
             tessary::CriticalSectionGuard guard(fpsLock_);
             frameTimes_[static_cast<std::size_t>(slot)] = static_cast<int32_t>(interval);
@@ -158,13 +162,13 @@ void Scene::sampleFrameTime() {
 double Scene::getFps() const {
     tessary::CriticalSectionGuard guard(fpsLock_);
     uint32_t count = 0;
-    uint64_t sum = 0;  // wide enough for 16 of the longest samples
+    uint64_t sum = 0;  // microseconds; wide enough for 16 of the longest samples
     for (const int32_t sample : frameTimes_) {
         if (sample == -1) continue;
         ++count;
         sum += static_cast<uint32_t>(sample);
     }
-    return sum == 0 ? 0.0 : count * 1000.0 / static_cast<double>(sum);
+    return sum == 0 ? 0.0 : count * 1000000.0 / static_cast<double>(sum);
 }
 
 void Scene::paint() { screen_->invalidateAll(); }

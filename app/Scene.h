@@ -6,8 +6,8 @@
 //
 // Its platform inputs come in through small seams, so that it runs the same
 // over a real window and over an in-memory one: the device context and client
-// size, the cursor, the worker count, and the millisecond clock
-// (tessary::timeGetTime, which tests can drive).
+// size, the cursor, the worker count, the image files, and the microsecond
+// clock (tessary::getMicrosecondTime, which tests can drive).
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <tessary/screen/WorkerCount.h>
 
 namespace tessary {
+class Image;
 class ImageSprite;
 class Screen;
 }  // namespace tessary
@@ -38,17 +39,20 @@ public:
     // Where the pointer is, in the window's client coordinates, also when it
     // is outside the window. Called on the frame thread.
     using CursorSource = std::function<tessary::Point()>;
+    // Reads one of the demo's image files by its name and throws what
+    // tessary::loadImageFile throws; left empty, it is loadImageFile.
+    using ImageSource = std::function<std::shared_ptr<tessary::Image>(const char* fileName)>;
 
     static constexpr int32_t kFollowerId = 40;
     static constexpr int32_t kFlakeCount = 900;
     static constexpr int32_t kFrameTimeSlots = 16;
 
     // Builds every sprite and starts the frame thread. Reads "load.gra",
-    // "snow.png" and "snow2.png" from the current directory. Errors (a missing
-    // or bad image file, a refused thread) leave the constructor, and what was
-    // built is released.
+    // "snow.png" and "snow2.png", in this order, from the current directory.
+    // Errors (a missing or bad image file, a refused thread) leave the
+    // constructor as they were raised, and what was built is released.
     Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight, CursorSource cursor,
-          tessary::WorkerCount workerCount = tessary::onePerProcessor());
+          tessary::WorkerCount workerCount = tessary::onePerProcessor(), ImageSource images = nullptr);
     // Stops the frame thread and all workers before anything is released.
     ~Scene();
     Scene(const Scene&) = delete;
@@ -60,14 +64,16 @@ public:
     bool update();
     // The whole window is redrawn in the next pass.
     void paint();
-    // Frames per second over the last recorded intervals; 0.0 before the first.
+    // Frames per second over the last 16 recorded pass intervals; 0.0 before
+    // the first. Intervals are measured in microseconds, so passes shorter
+    // than a millisecond count with their true length.
     double getFps() const;
 
     const std::shared_ptr<tessary::Screen>& getScreen() const { return screen_; }
     const std::vector<Flake>& getFlakes() const { return flakes_; }
 
 private:
-    void createSprites();
+    void createSprites(const ImageSource& images);
     void followCursor();
     void moveFlakes();
     void sampleFrameTime();
@@ -79,7 +85,8 @@ private:
     std::shared_ptr<tessary::Screen> screen_;
     std::vector<Flake> flakes_;
     mutable tessary::CriticalSection fpsLock_;
-    int32_t nextSample_ = 0;                             // frame thread only
-    uint32_t lastFrameTime_ = 0;                         // frame thread only; 0 means no pass yet
-    std::array<int32_t, kFrameTimeSlots> frameTimes_{};  // under fpsLock_; -1 marks an empty slot
+    int32_t nextSample_ = 0;      // frame thread only
+    uint64_t lastFrameTime_ = 0;  // frame thread only, in microseconds; 0 means no pass yet
+    // Under fpsLock_: pass intervals in microseconds; -1 marks an empty slot.
+    std::array<int32_t, kFrameTimeSlots> frameTimes_{};
 };

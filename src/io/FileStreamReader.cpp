@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <tessary/thread/Exception.h>
@@ -33,7 +34,7 @@ int toWhence(SeekOrigin origin) {
 
 }  // namespace
 
-FileStreamReader::FileStreamReader(const char* path) {
+FileStreamReader::FileStreamReader(const char* path) : buffer_(new uint8_t[kBufferBytes]) {
     static const char* const kMethod = "tessary::FileStreamReader::FileStreamReader";
     static const char* const kFormat = "CreateFileA API failed in %s method.";
     // O_NONBLOCK keeps a FIFO or a device from blocking the open; such files
@@ -63,29 +64,55 @@ FileStreamReader::~FileStreamReader() { ::close(fd_); }
 
 std::size_t FileStreamReader::readImpl(void* buffer, std::size_t size) {
     if (size == 0) return 0;
-    // One call may ask for at most SSIZE_MAX bytes; the loop does the rest.
-    constexpr std::size_t kLargestCall = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
     auto* destination = static_cast<uint8_t*>(buffer);
-    std::size_t remaining = size;
-    std::size_t delivered = 0;
-    for (;;) {
-        const ssize_t count = ::read(fd_, destination, std::min(remaining, kLargestCall));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError(errno, "ReadFile API failed in %s method.", "tessary::FileStreamReader::readImpl");
+    std::size_t delivered = takeBuffered(destination, size);
+    while (delivered < size) {
+        const std::size_t remaining = size - delivered;
+        std::size_t count = 0;
+        if (remaining >= kBufferBytes) {
+            // Large requests skip the copy through the buffer.
+            count = readFromFile(destination + delivered, remaining);
+        } else if (refill()) {
+            count = takeBuffered(destination + delivered, remaining);
         }
         // Nothing read means the position is at or past the end (or the file
-        // shrank under us): stop rather than ask again forever.
+        // shrank under us): stop rather than ask again for ever.
         if (count == 0) break;
-        const auto got = static_cast<std::size_t>(count);
-        destination += got;
-        delivered += got;
-        remaining -= got;
-        // Asking for the end costs two more calls; when nothing remains the
-        // loop stops either way, so ask only after a short read.
-        if (remaining == 0 || isEofImpl()) break;
+        delivered += count;
     }
     return delivered;
+}
+
+std::size_t FileStreamReader::readFromFile(uint8_t* destination, std::size_t size) {
+    // One call may ask for at most SSIZE_MAX bytes; the caller asks again.
+    constexpr std::size_t kLargestCall = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
+    for (;;) {
+        const ssize_t count = ::read(fd_, destination, std::min(size, kLargestCall));
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            throwSystemError(errno, "ReadFile API failed in %s method.", "tessary::FileStreamReader::readImpl");
+    }
+}
+
+bool FileStreamReader::refill() {
+    const std::size_t count = readFromFile(buffer_.get(), kBufferBytes);
+    bufferedBegin_ = 0;
+    bufferedEnd_ = count;
+    return count > 0;
+}
+
+std::size_t FileStreamReader::takeBuffered(uint8_t* destination, std::size_t size) {
+    const std::size_t count = std::min(size, bufferedEnd_ - bufferedBegin_);
+    std::memcpy(destination, buffer_.get() + bufferedBegin_, count);
+    bufferedBegin_ += count;
+    return count;
+}
+
+void FileStreamReader::dropBuffered(const char* method) {
+    const auto unread = static_cast<off_t>(bufferedEnd_ - bufferedBegin_);
+    if (unread != 0 && ::lseek(fd_, -unread, SEEK_CUR) < 0)
+        throwSystemError(errno, "SetFilePointer API failed in %s method.", method);
+    bufferedBegin_ = bufferedEnd_ = 0;
 }
 
 std::size_t FileStreamReader::skipImpl(std::size_t count) {
@@ -101,6 +128,9 @@ std::size_t FileStreamReader::skipImpl(std::size_t count) {
 bool FileStreamReader::isEofImpl() { return getCursorImpl() == getLengthImpl(); }
 
 void FileStreamReader::seekImpl(int64_t distance, SeekOrigin origin) {
+    // The file's position runs ahead of the reader's by the unread buffered
+    // bytes; bring the two together so that Current counts from the reader's.
+    dropBuffered("tessary::FileStreamReader::seekImpl");
     if (::lseek(fd_, static_cast<off_t>(distance), toWhence(origin)) < 0)
         throwSystemError(errno, "SetFilePointer API failed in %s method.", "tessary::FileStreamReader::seekImpl");
 }
@@ -109,7 +139,7 @@ int64_t FileStreamReader::getCursorImpl() {
     const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     if (position < 0)
         throwSystemError(errno, "SetFilePointer API failed in %s method.", "tessary::FileStreamReader::getCursorImpl");
-    return static_cast<int64_t>(position);
+    return static_cast<int64_t>(position) - static_cast<int64_t>(bufferedEnd_ - bufferedBegin_);
 }
 
 int64_t FileStreamReader::getLengthImpl() {

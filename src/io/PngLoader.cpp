@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -23,11 +23,13 @@ const char* const kInvalidFormat = "Invalid file format in %s method.";
 [[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void onPngWarning(png_structp, png_const_charp) {}
 
+// Through the C++ allocator, so that a program that replaces operator new to
+// watch its memory sees the decoder's (libpng's and zlib's) as well.
 png_voidp allocateForPng(png_structp, png_alloc_size_t size) {
-    return size <= PngLoader::kMaxLibpngAllocation ? std::malloc(size) : nullptr;
+    return size <= PngLoader::kMaxLibpngAllocation ? ::operator new(size, std::nothrow) : nullptr;
 }
 
-void freeForPng(png_structp, png_voidp block) { std::free(block); }
+void freeForPng(png_structp, png_voidp block) { ::operator delete(block); }
 
 struct Header {
     png_uint_32 width;
@@ -48,6 +50,11 @@ bool readHeaderProtected(png_structp png, png_infop info, png_rw_ptr readProc, v
     png_set_user_limits(png, PngLoader::kMaxWidth, PngLoader::kMaxHeight);
     png_set_chunk_cache_max(png, PngLoader::kMaxCachedChunks);
     png_set_chunk_malloc_max(png, PngLoader::kMaxChunkBytes);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is passed over unread:
+    // the picture needs nothing else, and libpng's own handlers are uneven
+    // with large ones (its tEXt handler, refused the memory for one, returns
+    // without skipping the data and reads the text as the next chunk header).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, loader, readProc);
     png_read_info(png, info);
 
@@ -89,10 +96,10 @@ bool readRowProtected(png_structp png, png_bytep row) {
 
 // With interlace handling on, libpng wants every row once per pass and fills
 // in the pixels of that pass, leaving the others as they are.
-bool readPictureProtected(png_structp png, png_bytep picture, std::size_t rowBytes, png_uint_32 height, int passes) {
+bool readPictureProtected(png_structp png, png_bytep picture, std::ptrdiff_t pitch, png_uint_32 height, int passes) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture + y * rowBytes, nullptr);
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture + pitch * std::ptrdiff_t(y), nullptr);
     return true;
 }
 
@@ -172,9 +179,22 @@ void PngLoader::loadInterlacedRow(uint8_t* row) {
     if (!picture_) {
         // Within the limits checked at construction: at most kMaxDecodedBytes.
         picture_.reset(new uint8_t[pitch * height_]);
-        if (!readPictureProtected(png_, picture_.get(), pitch, height_, passes_)) failLoad();
+        if (!readPictureProtected(png_, picture_.get(), std::ptrdiff_t(pitch), height_, passes_)) failLoad();
     }
     std::memcpy(row, picture_.get() + rowsLoaded_ * pitch, pitch);
+}
+
+void PngLoader::loadPicture(uint8_t* picture, int32_t pitch) {
+    if (int64_t{pitch} < int64_t{getPitch()})
+        throw std::invalid_argument("tessary::PngLoader::loadPicture: pitch below the bytes of a row");
+    if (interlaced_ && rowsLoaded_ == 0 && !failed_) {
+        // Straight into place: libpng's passes fill the caller's rows, and the
+        // picture is never held twice.
+        if (!readPictureProtected(png_, picture, pitch, height_, passes_)) failLoad();
+        rowsLoaded_ = height_;
+        return;
+    }
+    for (uint32_t y = rowsLoaded_; y < height_; ++y) loadImpl(picture + std::ptrdiff_t{pitch} * y, pitch);
 }
 
 void PngLoader::failLoad() {

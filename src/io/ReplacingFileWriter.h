@@ -12,8 +12,10 @@ namespace tessary {
 
 class ReplacingFileWriter {
 public:
-    // Creates the temporary file (mode 0666 less the umask, like any new
-    // file). Throws Win32Exception "open API failed" with the errno.
+    // Creates the temporary file in the target's directory, hidden and with a
+    // short name of its own (so a target name near the length limit still
+    // fits), mode 0666 less the umask like any new file. Throws
+    // Win32Exception "open API failed" with the errno.
     explicit ReplacingFileWriter(std::string target);
     // Without a commit the temporary file is removed.
     ~ReplacingFileWriter();
@@ -29,8 +31,6 @@ public:
     // Win32Exception ("write", "fsync", "close" or "rename" API failed) with
     // the errno; the target is untouched then.
     void commit();
-
-    const std::string& getTemporaryPath() const { return temporary_; }
 
 private:
     void flush();

@@ -16,6 +16,15 @@ int32_t checkedPitch(int32_t width, int32_t height, PixelFormat format) {
     return static_cast<int32_t>(pitch);
 }
 
+// The kernels step through rows by the pitch and read or write a row's bytes
+// from each start: a shorter pitch would run past the caller's buffer.
+int32_t checkedWrappingPitch(int32_t width, int32_t height, int32_t pitch) {
+    if (width < 0 || height < 0) throw std::invalid_argument("tessary::Image: negative width or height");
+    if (int64_t{pitch} < int64_t{width} * bytesPerPixel(PixelFormat::Bgrx32))
+        throw std::invalid_argument("tessary::Image: pitch smaller than a row's bytes");
+    return pitch;
+}
+
 ByteBuffer allocatePixels(int32_t height, int32_t pitch) {
     // Both factors are below 2^31, so the product cannot overflow 64 bits.
     const uint64_t bytes = uint64_t(uint32_t(height)) * uint32_t(pitch) + Image::kSlackBytes;
@@ -34,6 +43,10 @@ Image::Image(int32_t width, int32_t height, PixelFormat format)
       buffer_(allocatePixels(height, pitch_)) {}
 
 Image::Image(int32_t width, int32_t height, int32_t pitch, ByteBuffer buffer)
-    : width_(width), height_(height), format_(PixelFormat::Bgrx32), pitch_(pitch), buffer_(std::move(buffer)) {}
+    : width_(width),
+      height_(height),
+      format_(PixelFormat::Bgrx32),
+      pitch_(checkedWrappingPitch(width, height, pitch)),
+      buffer_(std::move(buffer)) {}
 
 }  // namespace tessary

@@ -8,6 +8,7 @@ namespace tessary {
 namespace {
 
 std::atomic<ClockSource> clockSourceForTesting{nullptr};
+std::atomic<MicrosecondClockSource> microsecondClockSourceForTesting{nullptr};
 
 }  // namespace
 
@@ -22,5 +23,17 @@ uint32_t timeGetTime() {
 }
 
 void setClockSourceForTesting(ClockSource source) { clockSourceForTesting.store(source, std::memory_order_release); }
+
+uint64_t getMicrosecondTime() {
+    if (const MicrosecondClockSource source = microsecondClockSourceForTesting.load(std::memory_order_acquire))
+        return source();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+void setMicrosecondClockSourceForTesting(MicrosecondClockSource source) {
+    microsecondClockSourceForTesting.store(source, std::memory_order_release);
+}
 
 }  // namespace tessary

@@ -31,6 +31,7 @@ Screen::Screen(IDeviceContext& dc, int32_t width, int32_t height, WorkerCount wo
     auto manager = std::make_shared<SpriteManager>();
     auto drawer = std::make_shared<SpriteDrawer>(static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
                                                  bandHeight, std::weak_ptr<SpriteManager>(manager));
+    drawer->setBackground(Color::rgb(0, 0, 0));
     frameLoop_ = std::make_shared<FrameLoop>(*this, drawer, dc, std::move(workerCount));
     spriteManager_ = std::move(manager);
     spriteDrawer_ = std::move(drawer);
@@ -70,6 +71,15 @@ void Screen::invalidateAll() {
     spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
     frameLoop_->wake();
 }
+
+void Screen::setBackground(const Color& color) {
+    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    spriteDrawer_->setBackground(color);
+    spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
+    frameLoop_->wake();
+}
+
+uint64_t Screen::getBackgroundFillCount() const { return spriteDrawer_->getBackgroundFillCount(); }
 
 void Screen::presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
     frameLoop_->getPresenter().present(bandImage, dirty, bandTop);

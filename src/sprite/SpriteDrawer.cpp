@@ -61,6 +61,26 @@ Rect unite(const Rect& a, const Rect& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+// The background as drawn: its alpha ignored, so that it is always opaque.
+Color opaqueBackground(const Color& color) {
+    switch (color.kind) {
+        case ColorKind::Gray:
+        case ColorKind::GrayAlpha: return Color::gray(color.components[0]);
+        case ColorKind::Rgb:
+        case ColorKind::Rgba: return Color::rgb(color.components[0], color.components[1], color.components[2]);
+    }
+    throw std::invalid_argument("SpriteDrawer::setBackground: unknown colour kind " +
+                                std::to_string(static_cast<int32_t>(color.kind)));
+}
+
+// Whatever lies below, the command leaves every pixel of `area` in one known
+// colour: then the background under it would be painted over unseen.
+bool coversWithOpaqueFill(const DrawCommand& command, const Rect& area) {
+    return command.kind == DrawKind::Fill && command.blendMode == BlendMode::Normal && command.opacity == 255 &&
+           !command.color.isTranslucent() && command.rect.left <= area.left && command.rect.top <= area.top &&
+           command.rect.right >= area.right && command.rect.bottom >= area.bottom;
+}
+
 }  // namespace
 
 SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBandHeight,
@@ -71,7 +91,8 @@ SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBa
       bandHeight_(std::max<uint32_t>(1, std::min(requestedBandHeight, height))) {
     // Rounded up without forming height + bandHeight - 1, which could wrap.
     const uint32_t bandCount = height_ / bandHeight_ + (height_ % bandHeight_ != 0 ? 1 : 0);
-    bands_.assign(bandCount, Rect{});
+    pendingBands_.assign(bandCount, Rect{});
+    frameBands_.assign(bandCount, Rect{});
 }
 
 SpriteDrawer::~SpriteDrawer() = default;
@@ -85,14 +106,20 @@ Rect SpriteDrawer::getBandArea(uint32_t index) const {
 }
 
 void SpriteDrawer::checkBandIndex(uint32_t index) const {
-    if (index >= bands_.size()) {
-        throw std::out_of_range("SpriteDrawer: band " + std::to_string(index) + " of " + std::to_string(bands_.size()));
+    if (index >= pendingBands_.size()) {
+        throw std::out_of_range("SpriteDrawer: band " + std::to_string(index) + " of " +
+                                std::to_string(pendingBands_.size()));
     }
 }
 
 Rect SpriteDrawer::getBandDirtyRect(uint32_t index) const {
     checkBandIndex(index);
-    return bands_[index];
+    return frameOpen_ ? frameBands_[index] : pendingBands_[index];
+}
+
+void SpriteDrawer::setBackground(const Color& color) {
+    background_ = opaqueBackground(color);
+    hasBackground_ = true;
 }
 
 void SpriteDrawer::invalidate(const Rect& rect) {
@@ -101,28 +128,43 @@ void SpriteDrawer::invalidate(const Rect& rect) {
     // Either all zero or inside the target, so both rows below are in 0 .. height.
     const Rect visible = intersect(rect, target);
     const uint64_t first = static_cast<uint64_t>(visible.top) / bandHeight_;
-    const uint64_t end =
-        std::min<uint64_t>(bands_.size(), (static_cast<uint64_t>(visible.bottom) + bandHeight_ - 1) / bandHeight_);
+    const uint64_t end = std::min<uint64_t>(pendingBands_.size(),
+                                            (static_cast<uint64_t>(visible.bottom) + bandHeight_ - 1) / bandHeight_);
     // A zero-width visible part (rect touching a side edge) is an identity for
     // intersect, so the bands it spans become wholly dirty; one of zero height
     // spans no band at all.
     for (uint64_t i = first; i < end; ++i) {
         const Rect part = intersect(visible, getBandArea(static_cast<uint32_t>(i)));
-        if (!isEmpty(part)) bands_[i] = unite(part, bands_[i]);
+        if (!isEmpty(part)) pendingBands_[i] = unite(part, pendingBands_[i]);
     }
-    if (!isEmpty(visible)) dirty_ = true;
+    if (!isEmpty(visible)) pendingDirty_ = true;
+}
+
+void SpriteDrawer::foldOpenFrameBack() {
+    if (!frameOpen_) return;
+    // Nothing it was to redraw may be lost: the next frame draws it instead.
+    if (frameDraws_) {
+        for (std::size_t i = 0; i < frameBands_.size(); ++i) pendingBands_[i] = unite(frameBands_[i], pendingBands_[i]);
+        pendingDirty_ = true;
+    }
+    endFrame();
 }
 
 void SpriteDrawer::beginFrame() {
-    if (!dirty_) return;
-    // A second beginFrame without endFrame must not draw everything twice.
-    clearSnapshot();
+    foldOpenFrameBack();
+    frameOpen_ = true;
+    if (!pendingDirty_) return;
     // The screen keeps the manager alive for as long as the drawer; without
-    // one there is nothing to draw.
-    const std::shared_ptr<SpriteManager> manager = manager_.lock();
-    if (!manager) return;
-    manager->sortIfUnsorted();
-    const std::vector<SpriteEntry>& entries = manager->getEntries();
+    // one there is nothing to draw, and the marks are dropped like drawn ones.
+    frameManager_ = manager_.lock();
+    frameDraws_ = true;
+    frameBands_.swap(pendingBands_);
+    pendingDirty_ = false;
+    frameHasBackground_ = hasBackground_;
+    frameBackground_ = background_;
+    if (!frameManager_) return;
+    frameManager_->sortIfUnsorted();
+    const std::vector<SpriteEntry>& entries = frameManager_->getEntries();
     commands_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         // Sprites are separate heap objects, and after sorting their order
@@ -136,7 +178,6 @@ void SpriteDrawer::beginFrame() {
     }
     indexCommandsByBand();
 }
-
 SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
     const auto width = static_cast<int32_t>(width_);
     const auto height = static_cast<int32_t>(height_);
@@ -169,11 +210,11 @@ void SpriteDrawer::indexCommandsByBand() {
         commandSpans_.push_back(span);
         entries += span.end - span.first;
     }
-    if (entries > kIndexEntriesPerCommand * uint64_t{commands_.size()} + 2 * uint64_t{bands_.size()}) return;
+    if (entries > kIndexEntriesPerCommand * uint64_t{commands_.size()} + 2 * uint64_t{frameBands_.size()}) return;
 
     // A counting sort by band: counts go one slot to the right so that the
     // prefix sum leaves each band's first slot in its own place.
-    bandCommandStart_.assign(bands_.size() + 1, 0);
+    bandCommandStart_.assign(frameBands_.size() + 1, 0);
     for (const BandSpan& span : commandSpans_) {
         for (uint32_t band = span.first; band < span.end; ++band) ++bandCommandStart_[band + 1];
     }
@@ -192,8 +233,8 @@ void SpriteDrawer::indexCommandsByBand() {
 
 void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     checkBandIndex(index);
-    if (!dirty_) return;
-    const Rect& dirtyRect = bands_[index];
+    if (!frameDraws_) return;
+    const Rect& dirtyRect = frameBands_[index];
     // An empty clip would clip nothing at all: the kernels would then draw the
     // whole band, outside the area that is presented.
     if (isEmpty(dirtyRect)) return;
@@ -204,16 +245,30 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
         Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
 
     if (bandCommandStart_.empty()) {
-        for (const DrawCommand& command : commands_) drawCommand(command, dirtyRect, context, target);
+        std::size_t k = 0;
+        while (k < commands_.size() && !shareAnyPixel(commands_[k].rect, dirtyRect)) ++k;
+        drawBackgroundIfUncovered(k < commands_.size() ? &commands_[k] : nullptr, dirtyRect, context, target);
+        for (; k < commands_.size(); ++k) drawCommand(commands_[k], dirtyRect, context, target);
         return;
     }
     const std::size_t end = bandCommandStart_[index + 1];
-    for (std::size_t k = bandCommandStart_[index]; k < end; ++k) {
+    std::size_t k = bandCommandStart_[index];
+    while (k < end && !shareAnyPixel(commands_[bandCommands_[k]].rect, dirtyRect)) ++k;
+    drawBackgroundIfUncovered(k < end ? &commands_[bandCommands_[k]] : nullptr, dirtyRect, context, target);
+    for (; k < end; ++k) {
         // A band's commands lie apart in the snapshot; with many sprites the
         // one two places on is asked for while this one draws.
         if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[bandCommands_[k + kBandPrefetchDistance]]);
         drawCommand(commands_[bandCommands_[k]], dirtyRect, context, target);
     }
+}
+
+void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect,
+                                             const ClipContext& context, IImage& target) const {
+    if (!frameHasBackground_) return;
+    if (lowest != nullptr && coversWithOpaqueFill(*lowest, dirtyRect)) return;
+    fill(frameBackground_, &context, target, BlendMode::Normal, dirtyRect, 255);
+    backgroundFills_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
@@ -234,10 +289,13 @@ void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect
 }
 
 void SpriteDrawer::endFrame() {
-    if (!dirty_) return;
+    if (!frameOpen_) return;
+    frameOpen_ = false;
+    if (!frameDraws_) return;
+    frameDraws_ = false;
     clearSnapshot();
-    std::fill(bands_.begin(), bands_.end(), Rect{});
-    dirty_ = false;
+    std::fill(frameBands_.begin(), frameBands_.end(), Rect{});
+    frameManager_.reset();
 }
 
 }  // namespace tessary

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <tessary/io/LoadImageFile.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/platform/Clock.h>
 #include <tessary/screen/Screen.h>
@@ -58,8 +59,11 @@ void expectPlainBackground(const std::vector<uint32_t>& picture) {
     }
 }
 
-std::atomic<uint32_t> testNow{0};
-uint32_t testClock() { return testNow.load(); }
+// The Scene measures passes in microseconds; the frame loop paces itself in
+// milliseconds. Both are frozen while the frame thread runs.
+std::atomic<uint64_t> testNow{0};
+uint64_t testClock() { return testNow.load(); }
+uint32_t frozenMillisecondClock() { return 0; }
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -67,12 +71,14 @@ protected:
         // Frozen at 0, the clock makes every pass look like the first one:
         // whatever the frame thread ran, no frame time is recorded.
         testNow = 0;
-        tessary::setClockSourceForTesting(testClock);
+        tessary::setMicrosecondClockSourceForTesting(testClock);
+        tessary::setClockSourceForTesting(frozenMillisecondClock);
     }
 
     void TearDown() override {
         scene_.reset();
         tessary::setClockSourceForTesting(nullptr);
+        tessary::setMicrosecondClockSourceForTesting(nullptr);
     }
 
     // A Scene whose frame thread ran and was stopped again, so that the test
@@ -313,35 +319,53 @@ TEST_F(SceneTest, FrameTimesAreSampledFromTheSecondPassOn) {
     Scene& scene = makeStoppedScene();
     EXPECT_EQ(scene.getFps(), 0.0);
 
-    testNow = 1000;
+    testNow = 1000000;
     scene.update();  // the first pass with a clock: nothing to measure yet
     EXPECT_EQ(scene.getFps(), 0.0);
-    scene.update();  // the same millisecond
+    scene.update();  // the same microsecond
     EXPECT_EQ(scene.getFps(), 0.0);
 
-    testNow = 1010;
+    testNow += 10000;
     scene.update();
     EXPECT_DOUBLE_EQ(scene.getFps(), 100.0);
 
-    testNow = 1005;  // a clock that went back records nothing
+    testNow -= 5000;  // a clock that went back records nothing
     scene.update();
     EXPECT_DOUBLE_EQ(scene.getFps(), 100.0);
 
     // Slot 0 holds 10 ms; fill the other 15 slots with 20 ms each, counted
-    // from the last pass (at 1005).
+    // from the last pass.
     for (int i = 0; i < 15; ++i) {
-        testNow += 20;
+        testNow += 20000;
         scene.update();
     }
     EXPECT_DOUBLE_EQ(scene.getFps(), 16 * 1000.0 / (10 + 15 * 20));
 
     // The 17th interval replaces the oldest, in slot 0.
-    testNow += 40;
+    testNow += 40000;
     scene.update();
     EXPECT_DOUBLE_EQ(scene.getFps(), 16 * 1000.0 / (40 + 15 * 20));
-    testNow += 50;  // and the 18th the one in slot 1
+    testNow += 50000;  // and the 18th the one in slot 1
     scene.update();
     EXPECT_DOUBLE_EQ(scene.getFps(), 16 * 1000.0 / (40 + 50 + 14 * 20));
+}
+
+// A pass far shorter than a millisecond counts with its true length, so the
+// rate can read above 1000 frames per second.
+TEST_F(SceneTest, PassesShorterThanAMillisecondCount) {
+    Scene& scene = makeStoppedScene();
+    testNow = 1000000;
+    scene.update();
+    for (int i = 0; i < 8; ++i) {
+        testNow += 400;
+        scene.update();
+    }
+    EXPECT_DOUBLE_EQ(scene.getFps(), 2500.0);
+    for (int i = 0; i < 8; ++i) {
+        testNow += 1;  // the shortest a pass can be measured
+        scene.update();
+    }
+    EXPECT_DOUBLE_EQ(scene.getFps(), 16 * 1000000.0 / (8 * 400 + 8 * 1));
 }
 
 TEST_F(SceneTest, DrawsTheBackgroundAndSquaresIntoTheWindow) {
@@ -402,6 +426,20 @@ std::string fileCaseName(const ::testing::TestParamInfo<const char*>& file) {
 
 INSTANTIATE_TEST_SUITE_P(EachFile, SceneFailureTest, ::testing::Values("load.gra", "snow.png", "snow2.png"),
                          fileCaseName);
+
+TEST(SceneImageSourceTest, ReadsTheThreeFilesInOrderThroughTheSource) {
+    DemoImageDirectory images;
+    std::vector<std::string> read;
+    auto dc = std::make_shared<MemoryDeviceContext>(kWidth, kHeight);
+    Scene scene(
+        dc, kWidth, kHeight, [] { return Point{}; }, tessary::fixedWorkers(1),
+        [&read](const char* fileName) {
+            read.emplace_back(fileName);
+            return tessary::loadImageFile(fileName);
+        });
+    scene.getScreen()->stop();
+    EXPECT_EQ(read, (std::vector<std::string>{"load.gra", "snow.png", "snow2.png"}));
+}
 
 TEST(SceneBadFileTest, ImageThatIsNoPngLeavesTheConstructor) {
     DemoImageDirectory images;

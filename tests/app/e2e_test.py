@@ -5,16 +5,18 @@
                  screenshots that the badge is centred there; check the
                  background, the red square and the green square; check the
                  title; close the window as a window manager does: exit code 0
+  keys           Escape, and then Ctrl+Q, close the window: exit code 0
   missing-image  start it where the image files are not: the message on
-                 standard error, a message box, exit code 1; the same without
-                 a display (SDL_VIDEODRIVER=dummy), without the box
+                 standard error with a line naming the file, a message box,
+                 exit code 1; the same without a display
+                 (SDL_VIDEODRIVER=dummy), without the box
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
                  interrupted, then exits with 0; without any display and no
                  driver asked for, or with a display it cannot reach, it says
                  so and exits with 1
 
-Needs Xvfb, xdotool and ImageMagick (scripts/setup.sh installs them); exits
-with 77 (skipped) when one is missing. Flakes cross every sample point now and
+Needs Xvfb, xdotool and ImageMagick (scripts/setup.sh installs them) and
+fails, naming them, when one is missing. Flakes cross every sample point now and
 then, so colour checks ask for a majority, and every wait is generous.
 """
 
@@ -29,9 +31,10 @@ import sys
 import tempfile
 import time
 
-SKIPPED = 77
 CLIENT_WIDTH, CLIENT_HEIGHT = 800, 620
 SCENE_FAILURE_MESSAGE = "CreateFileA API failed in tessary::FileStreamReader::FileStreamReader method."
+# The Scene reads "load.gra" first; in an empty directory that is the file named.
+MISSING_FILE_HINT = 'Cannot load "load.gra"'
 TITLE_PATTERN = re.compile(r"^Tessary - \d+\.\d{2} \(fps\)$")
 # Where the pointer goes: white parts of the window, away from the cascade.
 POINTER_PLACES = [(600, 450), (650, 130)]
@@ -333,16 +336,37 @@ def test_missing_image(args):
             finally:
                 stop_program(process)
         log("stderr: " + err.strip())
-        if code != 1 or SCENE_FAILURE_MESSAGE not in err:
+        if code != 1 or SCENE_FAILURE_MESSAGE not in err or MISSING_FILE_HINT not in err:
             raise Failure(f"with a display: exit code {code}, stderr {err!r}")
+        if "cannot show the message box" in err:
+            raise Failure(f"the message box was reported as not shown: {err!r}")
 
         env = dict(os.environ, SDL_VIDEODRIVER="dummy")
         env.pop("DISPLAY", None)
         process = start_program(args.program, empty, env)
         code, err = finish(process, 30)
         log("without a display: stderr: " + err.strip())
-        if code != 1 or SCENE_FAILURE_MESSAGE not in err:
+        if code != 1 or SCENE_FAILURE_MESSAGE not in err or MISSING_FILE_HINT not in err:
             raise Failure(f"without a display: exit code {code}, stderr {err!r}")
+
+
+def test_keys(args):
+    with VirtualDisplay() as display:
+        for keys in ("Escape", "ctrl+q"):
+            process = start_program(args.program, args.images, display.env)
+            try:
+                window = wait_until("the window", lambda: display.find_windows("--class", "^Tessary class$"), 30)[0]
+                # No window manager: the keyboard goes to the window under the pointer.
+                display.run("xdotool", "mousemove", "--window", str(window), "400", "300")
+                display.run("xdotool", "windowfocus", str(window))
+                time.sleep(0.5)
+                display.run("xdotool", "key", keys)
+                code, err = finish(process, 5)
+            finally:
+                stop_program(process)
+            if code != 0:
+                raise Failure(f"{keys}: exit code {code}, stderr {err!r}")
+            log(f"{keys} closed the window: exit code 0")
 
 
 def test_headless(args):
@@ -382,7 +406,7 @@ def test_headless(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=["window", "missing-image", "headless"])
+    parser.add_argument("case", choices=["window", "keys", "missing-image", "headless"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--closer", required=True, help="tessary-close-window")
     parser.add_argument("--images", required=True, help="directory holding the demo's image files")
@@ -392,10 +416,11 @@ def main():
 
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert", "identify") if shutil.which(tool) is None]
     if missing and args.case != "headless":
-        log(f"skipped: {', '.join(missing)} not installed (scripts/setup.sh installs them)")
-        return SKIPPED
+        log(f"FAILED: cannot run: {', '.join(missing)} not installed (scripts/setup.sh installs them)")
+        return 1
     try:
-        {"window": test_window, "missing-image": test_missing_image, "headless": test_headless}[args.case](args)
+        {"window": test_window, "keys": test_keys, "missing-image": test_missing_image,
+         "headless": test_headless}[args.case](args)
     except Failure as failure:
         log(f"FAILED: {failure}")
         return 1

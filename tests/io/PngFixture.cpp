@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,17 @@ void setHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
     writeBigEndian32(&png[header.offset + 8], width);
     writeBigEndian32(&png[header.offset + 12], height);
     fixCrc(png, header);
+}
+
+void insertChunk(std::vector<uint8_t>& png, std::size_t offset, const std::string& type,
+                 const std::vector<uint8_t>& data) {
+    if (type.size() != 4) throw std::invalid_argument("a chunk type has four letters");
+    std::vector<uint8_t> chunk(12 + data.size());
+    writeBigEndian32(&chunk[0], static_cast<uint32_t>(data.size()));
+    std::copy(type.begin(), type.end(), chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(offset), chunk.begin(), chunk.end());
+    fixCrc(png, {offset, static_cast<uint32_t>(data.size()), type});
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -50,6 +50,10 @@ std::vector<ChunkPosition> listChunks(const std::vector<uint8_t>& png);
 void fixCrc(std::vector<uint8_t>& png, const ChunkPosition& chunk);
 // Overwrites the width and height in IHDR and fixes its CRC.
 void setHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height);
+// Inserts a whole chunk (length, type, data, CRC) at offset, which must be
+// the start of a chunk.
+void insertChunk(std::vector<uint8_t>& png, std::size_t offset, const std::string& type,
+                 const std::vector<uint8_t>& data);
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);

@@ -61,6 +61,26 @@ Decoded decode(std::vector<uint8_t> bytes) {
     return out;
 }
 
+// Decodes with loadPicture into rows padded past the pitch; the padding must
+// stay as it was.
+Decoded decodeWhole(std::vector<uint8_t> bytes) {
+    constexpr std::size_t kPadding = 5;
+    PngLoader loader(streamOf(std::move(bytes)));
+    Decoded out{loader.getWidth(), loader.getHeight(), loader.getFormat(), {}};
+    const std::size_t rowBytes = loader.getPitch();
+    const std::size_t pitch = rowBytes + kPadding;
+    std::vector<uint8_t> picture(pitch * loader.getHeight(), 0xA5);
+    loader.loadPicture(picture.data(), static_cast<int32_t>(pitch));
+    for (uint32_t y = 0; y < loader.getHeight(); ++y) {
+        const auto row = picture.begin() + static_cast<std::ptrdiff_t>(y * pitch);
+        const auto padding = row + static_cast<std::ptrdiff_t>(rowBytes);
+        EXPECT_TRUE(std::all_of(padding, padding + kPadding, [](uint8_t b) { return b == 0xA5; }))
+            << "row " << y << " overran its bytes";
+        out.bytes.insert(out.bytes.end(), row, padding);
+    }
+    return out;
+}
+
 uint8_t toEightBits(uint16_t sample, int bitDepth) {
     if (bitDepth == 16) return static_cast<uint8_t>(sample >> 8);  // the high byte is kept
     if (bitDepth == 8) return static_cast<uint8_t>(sample);
@@ -201,6 +221,7 @@ TEST_P(PngFormatTest, DecodesToTheModelInterlacedOrNot) {
             EXPECT_EQ(actual.height, size[1]);
             EXPECT_EQ(actual.format, c.expected);
             EXPECT_EQ(actual.bytes, expected.bytes);
+            EXPECT_EQ(decodeWhole(testing::encodePng(picture)).bytes, expected.bytes) << "with loadPicture";
         }
     }
 }
@@ -332,6 +353,15 @@ const HeaderDamage kHeaderDamage[] = {
     {"badBitDepth", [] { return withHeaderByte(smallPng(), 8, 3); }},
     {"badColourType", [] { return withHeaderByte(smallPng(), 9, 5); }},
     {"badInterlaceMethod", [] { return withHeaderByte(smallPng(), 12, 2); }},
+    // Passed over unread like any chunk the picture does not need, so the
+    // 2 GiB it claims run into the end of the stream.
+    {"chunkClaimingTwoGigabytes",
+     [] {
+         auto png = smallPng();
+         const uint8_t claim[] = {0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't'};
+         png.insert(png.begin() + 33, std::begin(claim), std::end(claim));  // right after IHDR
+         return png;
+     }},
     // Hostile sizes, refused before anything of their size is allocated.
     {"widthOverLimit", [] { return withSize(smallPng(), PngLoader::kMaxWidth + 1, 1); }},
     {"heightOverLimit", [] { return withSize(smallPng(), 1, PngLoader::kMaxHeight + 1); }},
@@ -361,16 +391,42 @@ TEST(PngLoaderLimits, LargestAllowedHeaderIsAcceptedAndFailsOnItsData) {
     expectIoError([&] { loader.load(row.data(), 16384); }, kRowError);
 }
 
-// libpng only warns about an ancillary chunk over its size limit and then
-// asks for a block of the claimed length; refused that block, it skips the
-// chunk header and reads on. The picture after it is intact.
-TEST(PngLoaderLimits, AncillaryChunkClaimingTwoGigabytesIsSkippedWithoutAllocatingIt) {
-    const PngPicture p = testing::makeRandomPicture(4, 3, PNG_COLOR_TYPE_RGB, 8, 3);
+// The loader reads no chunk beyond the ones the picture needs: one of any
+// other kind, however large, is passed over and the picture loads.
+struct AncillaryChunkCase {
+    const char* name;
+    const char* type;
+    std::size_t bytes;
+};
+
+void PrintTo(const AncillaryChunkCase& c, std::ostream* os) { *os << c.name; }
+
+const AncillaryChunkCase kAncillaryChunks[] = {
+    {"textSmall", "tEXt", 100},
+    {"textOverChunkLimit", "tEXt", PngLoader::kMaxChunkBytes + 1},
+    {"textOverAllocationLimit", "tEXt", PngLoader::kMaxLibpngAllocation + 1},
+    {"compressedTextOverAllocationLimit", "zTXt", PngLoader::kMaxLibpngAllocation + 1},
+    {"internationalTextOverAllocationLimit", "iTXt", PngLoader::kMaxLibpngAllocation + 1},
+    {"exifOverChunkLimit", "eXIf", PngLoader::kMaxChunkBytes + 1},
+    {"iccProfileOverChunkLimit", "iCCP", PngLoader::kMaxChunkBytes + 1},
+    {"privateOverAllocationLimit", "prIv", PngLoader::kMaxLibpngAllocation + 1},
+};
+
+class PngAncillaryChunkTest : public ::testing::TestWithParam<AncillaryChunkCase> {};
+
+TEST_P(PngAncillaryChunkTest, IsSkippedAndThePictureLoads) {
+    const AncillaryChunkCase& c = GetParam();
+    const PngPicture p = testing::makeRandomPicture(5, 4, PNG_COLOR_TYPE_PALETTE, 4, 9);
     std::vector<uint8_t> png = testing::encodePng(p);
-    const uint8_t claim[] = {0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't'};
-    png.insert(png.begin() + 33, std::begin(claim), std::end(claim));  // right after IHDR
+    // A keyword, its terminator, then text: a well-formed start for the text kinds.
+    std::vector<uint8_t> data(c.bytes, 'a');
+    std::copy_n("Comment", 8, data.begin());
+    testing::insertChunk(png, testing::listChunks(png).at(1).offset, c.type, data);  // right after IHDR
     EXPECT_EQ(decode(png).bytes, model(p).bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(KindsAndSizes, PngAncillaryChunkTest, ::testing::ValuesIn(kAncillaryChunks),
+                         [](const ::testing::TestParamInfo<AncillaryChunkCase>& c) { return c.param.name; });
 
 // Loads rows until one fails; returns how many succeeded (all of them equal
 // to the model) and checks the failure's message.
@@ -440,6 +496,22 @@ TEST(PngLoaderDamage, BrokenCompressedStreamFailsAtTheFirstRow) {
         break;
     }
     EXPECT_EQ(rowsBeforeFailure(png, p), 0u);
+}
+
+TEST(PngLoaderPicture, FinishesWhatLoadBeganAndRefusesAShortPitch) {
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+        PngPicture p = testing::makeRandomPicture(6, 5, PNG_COLOR_TYPE_RGB, 8, 21);
+        p.interlaced = interlaced;
+        PngLoader loader(streamOf(testing::encodePng(p)));
+        const std::size_t pitch = loader.getPitch();
+        EXPECT_THROW(loader.loadPicture(nullptr, static_cast<int32_t>(pitch) - 1), std::invalid_argument);
+        std::vector<uint8_t> picture(pitch * loader.getHeight());
+        loader.load(picture.data(), 0);
+        loader.load(picture.data() + pitch, 0);
+        loader.loadPicture(picture.data(), static_cast<int32_t>(pitch));
+        EXPECT_EQ(picture, model(p).bytes);
+    }
 }
 
 TEST(PngLoaderDamage, LoadingMoreRowsThanTheHeightIsRefused) {

@@ -123,6 +123,19 @@ TEST(SavePngFile, ReplacesAnExistingFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.getPath()), {}), 1);
 }
 
+// The temporary file has a short name of its own, so a target whose name is
+// as long as the file system allows is still saved.
+TEST(SavePngFile, SavesUnderANameOfTheLongestLength) {
+    testing::TemporaryDirectory dir;
+    const std::string path = dir.file(std::string(255 - 4, 'n') + ".png");
+    TestImage image(3, 2, PixelFormat::Bgr24);
+    fillWithNoise(image, 4);
+
+    savePngFile(image, path);
+
+    EXPECT_EQ(imageRows(*loadImageFile(path.c_str())), expectedRows(image));
+}
+
 // --- Failures -----------------------------------------------------------------
 
 // Every file under a directory with its bytes.

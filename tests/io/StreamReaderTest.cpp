@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <ostream>
@@ -119,6 +121,119 @@ TEST_P(StreamReaderTest, EmptyStreamIsAtItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(BothReaders, StreamReaderTest, ::testing::ValuesIn(kReaderKinds),
                          [](const ::testing::TestParamInfo<ReaderKind>& c) { return c.param.name; });
+
+// --- File reader buffering -------------------------------------------------------
+
+// One step of a script run on the file reader and, as the model, on the
+// memory reader over the same bytes; every result must agree.
+struct StreamStep {
+    enum Kind { Read, Skip, Seek, Cursor, Eof } kind;
+    int64_t amount;
+    SeekOrigin origin;
+};
+
+constexpr std::size_t kBuffer = FileStreamReader::kBufferBytes;
+constexpr std::size_t kScriptFileBytes = 3 * kBuffer + 123;
+
+std::string describe(const StreamStep& step) {
+    const char* const names[] = {"read", "skip", "seek", "cursor", "eof"};
+    return std::string(names[step.kind]) + "(" + std::to_string(step.amount) + ")";
+}
+
+std::string runStep(IStreamReader& reader, const StreamStep& step) {
+    switch (step.kind) {
+        case StreamStep::Read: {
+            std::vector<uint8_t> bytes(static_cast<std::size_t>(step.amount));
+            bytes.resize(reader.read(bytes.data(), bytes.size()));
+            return std::to_string(bytes.size()) + " bytes, sum " +
+                   std::to_string(std::accumulate(bytes.begin(), bytes.end(), uint64_t{0},
+                                                  [](uint64_t a, uint8_t b) { return a * 31 + b; }));
+        }
+        case StreamStep::Skip: return std::to_string(reader.skip(static_cast<std::size_t>(step.amount)));
+        case StreamStep::Seek: reader.seek(step.amount, step.origin); return "";
+        case StreamStep::Cursor: return std::to_string(reader.getCursor());
+        case StreamStep::Eof: return reader.isEof() ? "end" : "not end";
+    }
+    return "";
+}
+
+TEST(FileStreamReaderBuffering, DeliversWhatTheUnbufferedModelDelivers) {
+    using S = StreamStep;
+    const auto k = static_cast<int64_t>(kBuffer);
+    const StreamStep script[] = {
+        {S::Read, 1, {}},
+        {S::Cursor, 0, {}},
+        {S::Read, 7, {}},
+        {S::Read, k - 9, {}},
+        {S::Cursor, 0, {}},
+        {S::Read, 2, {}},
+        {S::Cursor, 0, {}},
+        {S::Read, k, {}},
+        {S::Read, k + 5, {}},
+        {S::Cursor, 0, {}},
+        {S::Eof, 0, {}},
+        {S::Seek, -100, SeekOrigin::Current},
+        {S::Cursor, 0, {}},
+        {S::Read, 50, {}},
+        {S::Skip, 10, {}},
+        {S::Read, 50, {}},
+        {S::Seek, 5, SeekOrigin::Begin},
+        {S::Read, 3, {}},
+        {S::Skip, k, {}},
+        {S::Cursor, 0, {}},
+        {S::Read, 1, {}},
+        {S::Seek, -1, SeekOrigin::End},
+        {S::Read, 10, {}},
+        {S::Eof, 0, {}},
+        {S::Read, 1, {}},
+        {S::Seek, -200, SeekOrigin::End},
+        {S::Read, 100, {}},
+        {S::Skip, 500, {}},
+        {S::Cursor, 0, {}},
+        {S::Eof, 0, {}},
+        {S::Read, 10, {}},
+        {S::Cursor, 0, {}},
+        {S::Seek, 0, SeekOrigin::Begin},
+        {S::Read, 4 * k, {}},
+        {S::Eof, 0, {}},
+        {S::Read, 0, {}},
+    };
+    testing::TemporaryDirectory dir;
+    std::vector<uint8_t> bytes(kScriptFileBytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    testing::writeFile(dir.file("f"), bytes);
+    FileStreamReader file(dir.file("f").c_str());
+    MemoryStreamReader model(bytes);
+    for (std::size_t i = 0; i < std::size(script); ++i)
+        ASSERT_EQ(runStep(file, script[i]), runStep(model, script[i])) << "step " << i << ": " << describe(script[i]);
+}
+
+// The kernel's count of read calls made by this process.
+uint64_t readCallsSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return 0;
+}
+
+// libpng reads some chunks a byte at a time; that must not cost a system
+// call per byte.
+TEST(FileStreamReaderBuffering, ByteByByteReadingCostsOneCallPerBuffer) {
+    testing::TemporaryDirectory dir;
+    const std::vector<uint8_t> bytes = countingBytes(std::size_t{1} << 20);
+    testing::writeFile(dir.file("f"), bytes);
+    FileStreamReader reader(dir.file("f").c_str());
+    if (readCallsSoFar() == 0) GTEST_SKIP() << "no read call count in /proc/self/io";
+    std::vector<uint8_t> read(bytes.size());
+    const uint64_t before = readCallsSoFar();
+    for (uint8_t& b : read) ASSERT_EQ(reader.read(&b, 1), 1u);
+    const uint64_t calls = readCallsSoFar() - before;
+    EXPECT_EQ(read, bytes);
+    // 16 buffers, plus the reads of /proc/self/io itself and some room.
+    EXPECT_LT(calls, 64u);
+}
 
 // --- File reader errors ---------------------------------------------------------
 

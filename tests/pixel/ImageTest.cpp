@@ -57,6 +57,28 @@ TEST(WrappingImage, IsBgrx32OverTheGivenBuffer) {
     writable.unlock();
 }
 
+TEST(WrappingImage, RefusesAPitchShorterThanARowAndNegativeSizes) {
+    struct Case {
+        int32_t width, height, pitch;
+    } refused[] = {
+        {4, 4, 15},
+        {4, 4, 0},
+        {4, 4, -16},
+        {1, 1, 3},
+        {-1, 4, 16},
+        {4, -1, 16},
+        {std::numeric_limits<int32_t>::max(), 1, std::numeric_limits<int32_t>::max()},
+    };
+    ByteBuffer buffer(new uint8_t[64]);
+    for (const Case& c : refused)
+        EXPECT_THROW(Image(c.width, c.height, c.pitch, buffer), std::invalid_argument)
+            << c.width << "x" << c.height << " pitch " << c.pitch;
+    // Rows further apart than their bytes, and empty images, are fine.
+    EXPECT_EQ(Image(3, 4, 16, buffer).getPitch(), 16);
+    EXPECT_EQ(Image(0, 4, 0, buffer).getPitch(), 0);
+    EXPECT_EQ(Image(4, 0, 16, buffer).getHeight(), 0);
+}
+
 TEST(WrappingImage, TheLastReferenceFreesTheBufferThroughItsDeleter) {
     int frees = 0;
     ByteBuffer buffer(new uint8_t[64], [&frees](uint8_t* p) {

@@ -81,5 +81,38 @@ TEST(ClockSeamTest, SwitchingWhileAnotherThreadReads) {
     reader.join();
 }
 
+// The microsecond clock reads the same time as the millisecond one, only
+// finer: both come from the monotonic clock.
+TEST(MicrosecondClockTest, AgreesWithTheMillisecondClockAndNeverRunsBackwards) {
+    const uint32_t beforeMs = timeGetTime();
+    const uint64_t before = getMicrosecondTime();
+    uint64_t previous = before;
+    for (int i = 0; i < 10000; ++i) {
+        const uint64_t now = getMicrosecondTime();
+        ASSERT_GE(now, previous) << "the clock went back";
+        previous = now;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t after = getMicrosecondTime();
+    const uint32_t afterMs = timeGetTime();
+    EXPECT_GE(after - before, 5000u);
+    // Both readings lie inside the millisecond readings around them.
+    EXPECT_LE((after - before) / 1000, uint64_t{afterMs - beforeMs} + 1);
+}
+
+std::atomic<uint64_t> drivenMicroseconds{0};
+
+uint64_t drivenMicrosecondClock() { return drivenMicroseconds.load(); }
+
+TEST(MicrosecondClockTest, FollowsItsOwnSeamOnly) {
+    drivenMicroseconds = 123456789u;
+    setMicrosecondClockSourceForTesting(drivenMicrosecondClock);
+    EXPECT_EQ(123456789u, getMicrosecondTime());
+    drivenMicroseconds += 1;
+    EXPECT_EQ(123456790u, getMicrosecondTime());
+    setMicrosecondClockSourceForTesting(nullptr);
+    EXPECT_NE(123456790u, getMicrosecondTime()) << "still the driven clock";
+}
+
 }  // namespace
 }  // namespace tessary

@@ -1,7 +1,4 @@
 #pragma once
-// A stream over bytes held in memory (a copy of its own), with the same
-// position rules as FileStreamReader: the position may pass the end, reading
-// there delivers nothing, and only the exact end counts as the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +9,15 @@
 
 namespace tessary {
 
+/// A stream over bytes held in memory (a copy of its own), with the same
+/// position rules as FileStreamReader: the position may pass the end, reading
+/// there delivers nothing, and only the exact end counts as the end.
+/// Used by one thread at a time.
 class TESSARY_API MemoryStreamReader : public IStreamReader {
 public:
+    /// Takes the bytes over.
     explicit MemoryStreamReader(std::vector<uint8_t> bytes);
+    /// Copies size bytes from bytes.
     MemoryStreamReader(const void* bytes, std::size_t size);
 
     MemoryStreamReader(const MemoryStreamReader&) = delete;

@@ -1,18 +1,4 @@
 #pragma once
-// Decodes a PNG stream with libpng: the constructor reads the header and fixes
-// the output size and format, each load() delivers the next row.
-//
-// Output formats: grey (any depth) → Gray8; grey with a transparency chunk or
-// with alpha → GrayAlpha16; RGB and palette → Bgr24, or Bgra32 with a
-// transparency chunk; RGB with alpha → Bgra32. 16-bit samples keep their high
-// byte. Interlaced files give the same picture as their non-interlaced twin:
-// they are decoded whole into a private buffer at the first load, so a damaged
-// interlaced file fails at its first row.
-//
-// Errors: "Out of memory" Exception when libpng cannot create its structures;
-// "Invalid file format" IoException from the constructor for a bad header or
-// an image over the limits below, and from loadImpl for bad image data. After
-// a failed load every further load fails the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,23 +13,45 @@ struct png_info_def;
 
 namespace tessary {
 
+/// Decodes a PNG stream with libpng: the constructor reads the header and fixes
+/// the output size and format, each load() delivers the next row.
+///
+/// Output formats: grey (any depth) → Gray8; grey with a transparency chunk or
+/// with alpha → GrayAlpha16; RGB and palette → Bgr24, or Bgra32 with a
+/// transparency chunk; RGB with alpha → Bgra32. 16-bit samples keep their high
+/// byte. Interlaced files give the same picture as their non-interlaced twin.
+/// Row by row, an interlaced file is decoded whole into a private buffer at the
+/// first load (so a damaged one fails at its first row); loadPicture() decodes
+/// it straight into the caller's rows instead.
+///
+/// Errors: "Out of memory" Exception when libpng cannot create its structures;
+/// "Invalid file format" IoException from the constructor for a bad header or
+/// an image over the limits below, and from loadImpl for bad image data. After
+/// a failed load every further load fails the same way.
+///
+/// Used by one thread at a time; separate loaders may run on separate threads.
 class TESSARY_API PngLoader : public IImageLoader {
 public:
-    // A header claiming more than this is refused before anything large is
-    // allocated: at most 16384 pixels either way and 256 MiB of output.
+    ///@{
+    /// A header claiming more than this is refused before anything large is
+    /// allocated: at most 16384 pixels either way and 256 MiB of output.
     static constexpr uint32_t kMaxWidth = 16384;
     static constexpr uint32_t kMaxHeight = 16384;
     static constexpr uint64_t kMaxDecodedBytes = uint64_t{256} << 20;
-    // Ancillary chunks: at most this many kept, each at most this large.
+    ///@}
+    ///@{
+    /// Limits on ancillary chunks (at most this many kept, each at most this
+    /// large), which the loader passes over unread in any case.
     static constexpr uint32_t kMaxCachedChunks = 64;
     static constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
-    // libpng only warns about a chunk over kMaxChunkBytes and then still
-    // tries to allocate its claimed length (up to 2 GiB); its allocator
-    // refuses any single block above this instead, which libpng handles as
-    // running out of memory for that chunk.
+    ///@}
+    /// The largest single block libpng may allocate: a chunk claiming more is
+    /// refused its memory rather than given up to 2 GiB.
     static constexpr std::size_t kMaxLibpngAllocation = std::size_t{8} << 20;
 
-    // The stream must be positioned at the first byte of the PNG signature.
+    /// Reads the header; the stream must be positioned at the first byte of
+    /// the PNG signature. The loader keeps the stream until it goes. Throws
+    /// IoException "Invalid file format" for a bad or oversized header.
     explicit PngLoader(std::shared_ptr<ISequentialStreamReader> stream);
     ~PngLoader() override;
 
@@ -55,9 +63,15 @@ public:
     PixelFormat getFormat() const override { return format_; }
     uint32_t getPitch() const override { return width_ * static_cast<uint32_t>(bytesPerPixel(format_)); }
 
+    /// Decodes every row not loaded yet, row y to picture + y × pitch. An
+    /// interlaced file not yet started needs no memory of the picture's size
+    /// besides the caller's. Throws as load() does, and std::invalid_argument
+    /// for a pitch below getPitch().
+    void loadPicture(uint8_t* picture, int32_t pitch);
+
 protected:
-    // The pitch is not used: one call writes exactly getPitch() bytes. Loading
-    // more than getHeight() rows throws std::out_of_range.
+    /// The pitch is not used: one call writes exactly getPitch() bytes. Loading
+    /// more than getHeight() rows throws std::out_of_range.
     void loadImpl(uint8_t* row, int32_t pitch) override;
 
 private:

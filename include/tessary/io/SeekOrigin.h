@@ -4,7 +4,7 @@
 
 namespace tessary {
 
-// Where a seek distance is measured from. Other codes are treated as Current.
+/// Where a seek distance is measured from. Other codes are treated as Current.
 enum class SeekOrigin : int32_t { Begin = 0, Current = 1, End = 2 };
 
 }  // namespace tessary

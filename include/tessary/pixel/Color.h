@@ -7,21 +7,27 @@
 
 namespace tessary {
 
+/// Which components a Color holds, in the order they are stored.
 enum class ColorKind : int32_t { Gray = 0, Rgb = 1, GrayAlpha = 2, Rgba = 3 };
 
+/// A colour as a fill sprite stores it: a kind and up to four 8-bit
+/// components, with straight (not premultiplied) alpha. A value type.
 struct TESSARY_API Color {
-    ColorKind kind = ColorKind::Gray;
-    uint8_t components[4] = {0, 0, 0, 0};
+    ColorKind kind = ColorKind::Gray;      ///< Which components are used.
+    uint8_t components[4] = {0, 0, 0, 0};  ///< In the kind's order (grey or r, g, b, then alpha); the rest are 0.
 
+    ///@{
+    /// A colour of the named kind; kinds without alpha are opaque.
     static constexpr Color gray(uint8_t level) { return Color{ColorKind::Gray, {level, 0, 0, 0}}; }
     static constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) { return Color{ColorKind::Rgb, {r, g, b, 0}}; }
     static constexpr Color grayAlpha(uint8_t level, uint8_t a) { return Color{ColorKind::GrayAlpha, {level, a, 0, 0}}; }
     static constexpr Color rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         return Color{ColorKind::Rgba, {r, g, b, a}};
     }
+    ///@}
 
-    // 0xAARRGGBB: stored little-endian it reads blue, green, red, alpha, the
-    // layout of a 32-bit pixel. Unknown kinds pack to 0 (opaque black).
+    /// 0xAARRGGBB: stored little-endian it reads blue, green, red, alpha, the
+    /// layout of a 32-bit pixel. Unknown kinds pack to 0 (opaque black).
     constexpr uint32_t pack() const {
         const uint32_t c0 = components[0], c1 = components[1], c2 = components[2], c3 = components[3];
         switch (kind) {
@@ -33,6 +39,7 @@ struct TESSARY_API Color {
         return 0;
     }
 
+    /// The alpha component; 255 for kinds without one.
     constexpr uint8_t getAlpha() const {
         switch (kind) {
             case ColorKind::GrayAlpha: return components[1];
@@ -41,6 +48,7 @@ struct TESSARY_API Color {
         }
     }
 
+    /// True when the kind has alpha and it is below 255.
     constexpr bool isTranslucent() const {
         return (kind == ColorKind::GrayAlpha || kind == ColorKind::Rgba) && getAlpha() != 255;
     }

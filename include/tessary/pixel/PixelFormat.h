@@ -6,11 +6,15 @@
 
 namespace tessary {
 
+/// The byte layout of one pixel, in memory order: Gray8 grey; Bgr24 blue,
+/// green, red; GrayAlpha16 grey, alpha; Bgra32 blue, green, red and straight
+/// alpha; Bgrx32 blue, green, red and an unused byte (the drawing targets).
 enum class PixelFormat : int32_t { Gray8 = 0, Bgr24 = 1, GrayAlpha16 = 2, Bgra32 = 3, Bgrx32 = 4 };
 
+/// The number of named pixel formats.
 constexpr int32_t kPixelFormatCount = 5;
 
-// Any code outside the table counts as one byte per pixel.
+/// Bytes per pixel of a format; any code outside the table counts as one.
 constexpr int32_t bytesPerPixel(PixelFormat format) {
     switch (format) {
         case PixelFormat::Gray8: return 1;
@@ -22,16 +26,23 @@ constexpr int32_t bytesPerPixel(PixelFormat format) {
     return 1;
 }
 
+/// True for the formats that carry a per-pixel alpha.
 constexpr bool hasAlpha(PixelFormat format) {
     return format == PixelFormat::GrayAlpha16 || format == PixelFormat::Bgra32;
 }
 
+/// How a source channel combines with the target's before the opacity and
+/// alpha mix; blendChannel() gives each mode's rule.
 enum class BlendMode : int32_t { Normal = 0, Add = 1, Subtract = 2, Multiply = 3, InverseMultiply = 4 };
 
+/// The number of blend modes.
 constexpr int32_t kBlendModeCount = 5;
 
-// The test is unsigned, so negative codes are rejected too.
+///@{
+/// True for the named codes. The test is unsigned, so negative codes are
+/// rejected too.
 constexpr bool isValid(BlendMode mode) { return static_cast<uint32_t>(mode) < uint32_t{kBlendModeCount}; }
 constexpr bool isValid(PixelFormat format) { return static_cast<uint32_t>(format) < uint32_t{kPixelFormatCount}; }
+///@}
 
 }  // namespace tessary

@@ -73,9 +73,19 @@ public:
     // The next pass redraws and presents the whole area. Takes frameLock.
     void invalidateAll();
 
+    // What the window shows where no visible sprite covers it; opaque black
+    // until set. The colour's alpha is ignored: the background is opaque, so
+    // no presented pixel depends on what a band image held before. Takes
+    // frameLock and redraws the whole area in the next pass. Throws
+    // std::invalid_argument for a colour of unknown kind.
+    void setBackground(const Color& color);
+    // Dirty rectangles that needed a fill with the background so far; one whose
+    // lowest sprite is an opaque Normal rectangle over all of it needs none.
+    uint64_t getBackgroundFillCount() const;
+
     // At rest, with nothing dirty and no callback, the frame thread sleeps
-    // until invalidateAll, addFrameCallback, stop or
-    // destruction. Sprites change only under frameLock, that is in frame
+    // until invalidateAll, setBackground, addFrameCallback,
+    // stop or destruction. Sprites change only under frameLock, that is in frame
     // callbacks or while stopped, so nothing else can make anything dirty.
 
     // Copies `dirty` (window coordinates) from a 32-bit band image whose row 0

@@ -8,36 +8,46 @@
 
 namespace tessary {
 
+/// A manual-reset event: once set it stays signalled, waking every waiter,
+/// until reset. Every operation may be called from any thread; the owner keeps
+/// the event alive while others wait on it. Failures of the underlying system
+/// object raise Win32Exception with its error code.
 class TESSARY_API Event {
 public:
-    // Waits without limit.
+    /// A timeout that waits without limit.
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-    // Non-signalled. Throws Win32Exception ("CreateEvent API failed in %s
-    // method.") with the system's error code when the object cannot be created.
+    /// Creates a non-signalled event. Throws Win32Exception ("CreateEvent API
+    /// failed in %s method.") when the object cannot be created.
     Event();
     ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    // Both are idempotent and safe against each other from any thread.
+    ///@{
+    /// Signals or clears the event. Idempotent and safe against each other
+    /// from any thread; throw Win32Exception ("SetEvent" or "ResetEvent API
+    /// failed") if the system call fails.
     void set();
     void reset();
+    ///@}
 
-    // True if the event is signalled within timeoutMs; 0 only tests the state.
+    /// True if the event is signalled within timeoutMs (kInfinite: no limit);
+    /// 0 only tests the state. Does not reset it. Throws Win32Exception
+    /// ("WaitForSingleObject API failed") if the wait fails.
     bool wait(uint32_t timeoutMs) const;
 
-    // Blocks until one of the events in [first, last) (non-empty) is signalled
-    // and returns the position of the earliest signalled one. An empty range
-    // can never be signalled and fails at once (Win32Exception, EINVAL).
+    /// Blocks until one of the events in [first, last) (non-empty) is signalled
+    /// and returns the position of the earliest signalled one. An empty range
+    /// can never be signalled and fails at once (Win32Exception, EINVAL).
     static int wait(const Event* const* first, const Event* const* last);
 
-    // Operations, to be or-ed together, that setFailureForTesting can make fail.
+    /// Operations, to be or-ed together, that setFailureForTesting can make fail.
     enum Operation : uint32_t { kSetOperation = 1, kResetOperation = 2, kWaitOperation = 4 };
-    // Tests make the system refuse event operations through this seam: while
-    // `operations` is non-zero, each of them on any Event of the process
-    // raises the Win32Exception of its failure, with `errorCode`, and changes
-    // nothing. 0 restores the system's own behaviour.
+    /// Tests make the system refuse event operations through this seam: while
+    /// `operations` is non-zero, each of them on any Event of the process
+    /// raises the Win32Exception of its failure, with `errorCode`, and changes
+    /// nothing. 0 restores the system's own behaviour.
     static void setFailureForTesting(uint32_t operations, int errorCode);
 
 private:

@@ -13,10 +13,15 @@ namespace tessary::fuzzing {
 bool decodeAllRows(const uint8_t* data, std::size_t size) {
     try {
         PngLoader loader(std::make_shared<MemoryStreamReader>(data, size));
-        // Exactly getPitch() bytes, so any overrun is seen by the sanitizer.
-        std::unique_ptr<uint8_t[]> row(new uint8_t[loader.getPitch()]);
-        for (uint32_t y = 0; y < loader.getHeight(); ++y)
-            loader.load(row.get(), static_cast<int32_t>(loader.getPitch()));
+        const auto pitch = static_cast<int32_t>(loader.getPitch());
+        // Exactly the bytes asked for, so any overrun is seen by the sanitizer.
+        if (size % 2 == 1) {
+            std::unique_ptr<uint8_t[]> picture(new uint8_t[std::size_t{loader.getPitch()} * loader.getHeight()]);
+            loader.loadPicture(picture.get(), pitch);
+        } else {
+            std::unique_ptr<uint8_t[]> row(new uint8_t[loader.getPitch()]);
+            for (uint32_t y = 0; y < loader.getHeight(); ++y) loader.load(row.get(), pitch);
+        }
         return true;
     } catch (const IoException&) {
         return false;

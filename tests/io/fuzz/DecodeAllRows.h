@@ -8,7 +8,9 @@
 
 namespace tessary::fuzzing {
 
-// Decodes every row of data with PngLoader over an in-memory stream. Returns
+// Decodes every row of data with PngLoader over an in-memory stream: inputs of
+// odd length whole with loadPicture, even ones row by row with load, so that
+// both paths meet every kind of input. Returns
 // true when all rows decoded, false when the loader refused the input with
 // its IoException; any other error propagates (and is a fault).
 bool decodeAllRows(const uint8_t* data, std::size_t size);
