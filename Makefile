@@ -17,7 +17,7 @@ MAKEFLAGS += --no-print-directory
 
 # What the demo needs, and nothing else: the library, the two programs, the
 # image files they read and the window closer of the headless run.
-DEMO_TARGETS = tessary-app tessary-single demo-images tessary-close-window
+DEMO_TARGETS = tessary-app tessary-single tessary-demo-images tessary-close-window
 
 .PHONY: all help setup configure build test run bench fuzz clean
 

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,10 @@ inline std::shared_ptr<PixmanImage> pixmanSolid(uint8_t r, uint8_t g, uint8_t b,
 // processes the same pixels per iteration, so a ratio of times is a ratio of speeds.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour only on a terminal: the tables also go to files. (A reporter of
+    // our own does not see --benchmark_color.)
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     struct Ratio {
         std::string label;
         std::string kernel;

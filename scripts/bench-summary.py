@@ -32,7 +32,10 @@ def read_json(results, program):
     if not os.path.exists(path):
         return None
     with open(path, encoding="utf-8") as file:
-        return json.load(file)
+        try:
+            return json.load(file)
+        except json.JSONDecodeError:
+            return None  # a program that died while writing it
 
 
 def scene_rows(text):
@@ -71,11 +74,16 @@ def scale_rows(text):
 
 
 def cpu_times(report, kind):
-    """{(member, size): {path: cpu time}} of the fill or blit kernels."""
+    """{(member, size): {path: cpu time}} of the fill or blit kernels: the
+    median over the repetitions where there are several, as the programs'
+    own ratios take it."""
     times = {}
     for bench in report.get("benchmarks", []):
-        parts = bench["name"].split("/")
-        if len(parts) < 4 or parts[0] != kind or bench.get("run_type", "iteration") != "iteration":
+        repeated = bench.get("repetitions", 1) > 1
+        if repeated != (bench.get("aggregate_name") == "median"):
+            continue
+        parts = bench.get("run_name", bench["name"]).split("/")
+        if len(parts) < 4 or parts[0] != kind:
             continue
         path, member, size = parts[1], "/".join(parts[2:-1]), parts[-1]
         times.setdefault((member, size), {})[path] = bench["cpu_time"]

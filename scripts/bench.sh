@@ -18,6 +18,8 @@ if [ ! -f "$list" ]; then
   exit 1
 fi
 results="$(cd "$build" && pwd)/results"
+# Tables of an earlier run must not pass for this run's.
+rm -rf "$results"
 mkdir -p "$results"
 mapfile -t programs <"$list"
 total=${#programs[@]}

@@ -17,7 +17,7 @@ if [ ! -x "$build/$program" ]; then
 fi
 for image in load.gra snow.png snow2.png; do
   if [ ! -f "$build/$image" ]; then
-    echo "run-demo: $build/$image is missing; build the demo-images target" >&2
+    echo "run-demo: $build/$image is missing; build the tessary-demo-images target" >&2
     exit 1
   fi
 done

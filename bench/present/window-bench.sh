@@ -17,7 +17,7 @@ counter="$build/bench/libtessary_pass_counter.so"
 
 for file in "$ceiling" "$counter" "$build/app/tessary" "$build/app/tessary-single" "$build/load.gra"; do
   if [ ! -e "$file" ]; then
-    echo "window-bench: $file is missing; build the window-bench target" >&2
+    echo "window-bench: $file is missing; build the tessary-window-bench target" >&2
     exit 1
   fi
 done

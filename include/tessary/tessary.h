@@ -1,0 +1,42 @@
+#pragma once
+// The whole public API of Tessary in one include. The SDL component has its own
+// header, <tessary/sdl/SdlDeviceContext.h>, as it needs SDL2.
+
+#include <tessary/Export.h>
+#include <tessary/io/FileStreamReader.h>
+#include <tessary/io/IImageLoader.h>
+#include <tessary/io/ISeekable.h>
+#include <tessary/io/ISequentialStreamReader.h>
+#include <tessary/io/IStreamReader.h>
+#include <tessary/io/LoadImageFile.h>
+#include <tessary/io/MemoryStreamReader.h>
+#include <tessary/io/PngLoader.h>
+#include <tessary/io/SavePngFile.h>
+#include <tessary/io/SeekOrigin.h>
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/ByteBuffer.h>
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/Fill.h>
+#include <tessary/pixel/Geometry.h>
+#include <tessary/pixel/IImage.h>
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/KernelPath.h>
+#include <tessary/pixel/MemoryHelper.h>
+#include <tessary/pixel/PixelFormat.h>
+#include <tessary/platform/Clock.h>
+#include <tessary/platform/CriticalSection.h>
+#include <tessary/platform/IDeviceContext.h>
+#include <tessary/screen/Screen.h>
+#include <tessary/screen/WorkerCount.h>
+#include <tessary/sprite/DrawCommand.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ISprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteBase.h>
+#include <tessary/sprite/SpriteDrawer.h>
+#include <tessary/sprite/SpriteManager.h>
+#include <tessary/thread/Event.h>
+#include <tessary/thread/Exception.h>
+#include <tessary/thread/Thread.h>
+#include <tessary/version.h>
