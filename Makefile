@@ -19,7 +19,7 @@ MAKEFLAGS += --no-print-directory
 # image files they read and the window closer of the headless run.
 DEMO_TARGETS = tessary-app tessary-single tessary-demo-images tessary-close-window
 
-.PHONY: all help setup configure build test run bench fuzz clean
+.PHONY: all help setup configure build test run bench fuzz docs clean
 
 all: build
 
@@ -40,7 +40,7 @@ build: configure ## Build the library, the demo, the tests and the benchmarks
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build ## Build everything, then run all tests (unit and end-to-end)
-	@echo "==> Running the tests (ctest in $(BUILD)/, about half a minute)"
+	@echo "==> Running the tests (ctest in $(BUILD)/, about two minutes)"
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: configure ## Build only the demo and start it (on a virtual display when there is none)
@@ -59,6 +59,10 @@ bench: setup ## Build the benchmarks (Release) and run them; tables in build-ben
 fuzz: setup ## Fuzz the PNG loader for FUZZ_SECONDS seconds (default 60) with clang and sanitizers
 	@echo "==> Building the PNG loader's fuzzer in $(FUZZ_BUILD)/, then fuzzing for $(FUZZ_SECONDS) s"
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_BUILD)
+
+docs: setup ## Build the reference documentation (HTML) into build/docs; a Doxygen warning fails it
+	@echo "==> Writing the reference documentation to $(BUILD)/docs/html"
+	@scripts/docs.sh $(BUILD)/docs
 
 clean: ## Remove every build directory
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan

@@ -1,6 +1,4 @@
 #pragma once
-// A decoder that hands out an image row by row, top to bottom, in one of the
-// Image pixel formats. `load` forwards unchanged to `loadImpl`.
 
 #include <cstdint>
 

@@ -1,6 +1,4 @@
 #pragma once
-// The one IImage implementation: a pixel buffer held by shared reference,
-// allocated here (decoded files) or handed in (band images).
 
 #include <cstddef>
 #include <cstdint>

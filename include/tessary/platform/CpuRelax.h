@@ -7,8 +7,8 @@
 
 namespace tessary {
 
-// Lets the other hardware thread of the core run, and saves power, while
-// this one polls memory that another processor is about to write.
+/// Lets the other hardware thread of the core run, and saves power, while
+/// this one polls memory that another processor is about to write.
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();

@@ -12,18 +12,24 @@
 
 namespace tessary {
 
+/// A re-entrant lock (a thread may take it again while it holds it) that
+/// spins briefly before it sleeps. Meets the standard Lockable requirements;
+/// hold it through CriticalSectionGuard.
 class TESSARY_API CriticalSection {
 public:
-    // Like a desktop critical section with a spin count, a contended lock is
-    // retried for a while before the thread sleeps: the render workers hold
-    // their locks for a microsecond or two (one presentation), far less than
-    // it takes to put a thread to sleep and wake it again.
+    /// Tries before a contended lock() sleeps. Like a desktop critical section
+    /// with a spin count, a contended lock is retried for a while before the
+    /// thread sleeps: the render workers hold their locks for a microsecond or
+    /// two (one presentation), far less than it takes to put a thread to sleep
+    /// and wake it again.
     static constexpr uint32_t kSpinCount = 1000;
 
+    /// Unlocked.
     CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
+    /// Blocks until the lock is held by the calling thread.
     void lock() {
         const std::thread::id self = std::this_thread::get_id();
         if (owner_.load(std::memory_order_relaxed) == self) {
@@ -44,6 +50,7 @@ public:
         own(self);
     }
 
+    /// Takes the lock if that needs no wait; true when it did.
     bool try_lock() {
         const std::thread::id self = std::this_thread::get_id();
         if (owner_.load(std::memory_order_relaxed) == self) {
@@ -55,6 +62,7 @@ public:
         return true;
     }
 
+    /// Releases one level of the calling thread's hold.
     void unlock() {
         if (--depth_ > 0) return;
         owner_.store(std::thread::id(), std::memory_order_relaxed);
@@ -74,6 +82,7 @@ private:
     uint32_t depth_ = 0;
 };
 
+/// Holds a CriticalSection for its scope.
 using CriticalSectionGuard = std::lock_guard<CriticalSection>;
 
 }  // namespace tessary

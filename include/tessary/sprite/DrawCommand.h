@@ -1,6 +1,4 @@
 #pragma once
-// The record a sprite hands to the drawer: everything needed to draw it once,
-// copied by value so that the render workers never call back into sprites.
 
 #include <cstdint>
 
@@ -12,20 +10,23 @@
 
 namespace tessary {
 
+/// Whether a DrawCommand fills a rectangle with a colour or blits an image.
 enum class DrawKind : int32_t { Fill = 0, Blit = 1 };
 
+/// The record a sprite hands to the drawer: everything needed to draw it once,
+/// copied by value so that the render workers never call back into sprites.
 struct TESSARY_API DrawCommand {
-    DrawKind kind = DrawKind::Fill;
-    BlendMode blendMode = BlendMode::Normal;
-    uint8_t opacity = 255;
-    // Destination in target coordinates: the sprite rectangle.
+    DrawKind kind = DrawKind::Fill;           ///< Fill or Blit.
+    BlendMode blendMode = BlendMode::Normal;  ///< The sprite's blend mode.
+    uint8_t opacity = 255;                    ///< The sprite's opacity.
+    /// Destination in target coordinates: the sprite rectangle.
     Rect rect;
-    // Fill only: the colour.
+    /// Fill only: the colour.
     Color color;
-    // Blit only: the source pixel that lands on rect's top-left corner.
+    /// Blit only: the source pixel that lands on rect's top-left corner.
     Point sourceOrigin;
-    // Blit only. Not owned: the sprite keeps its image alive, and commands
-    // live only inside one frame, while nothing may change the sprites.
+    /// Blit only. Not owned: the sprite keeps its image alive, and commands
+    /// live only inside one frame, which keeps its sprites' images alive.
     const IImage* image = nullptr;
 };
 

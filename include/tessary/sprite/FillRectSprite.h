@@ -1,5 +1,4 @@
 #pragma once
-// A solid rectangle of one colour.
 
 #include <cstdint>
 #include <memory>
@@ -11,13 +10,15 @@
 
 namespace tessary {
 
+/// A solid rectangle of one colour. Created by Screen::createFillRectSprite(),
+/// which gives it its links to the Screen's manager and drawer.
 class TESSARY_API FillRectSprite : public SpriteBase {
 public:
-    // Created hidden, Normal, opacity 255.
+    /// Created hidden, Normal, opacity 255; reports nothing to the drawer.
     FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id,
                    const Rect& rect, int32_t zOrder, const Color& color);
 
-    // The size is kept; an edge that would pass the int32 range stops at it.
+    /// The size is kept; an edge that would pass the int32 range stops at it.
     void setPosition(int32_t x, int32_t y) override;
     int32_t getX() const override { return rect_.left; }
     int32_t getY() const override { return rect_.top; }
@@ -25,6 +26,7 @@ public:
     DrawCommand getDrawCommand() const override;
 
     Rect getRect() const override { return rect_; }
+    /// The colour given at creation.
     const Color& getColor() const { return color_; }
 
 private:

@@ -1,5 +1,4 @@
 #pragma once
-// An Image placed at a position of the target.
 
 #include <cstdint>
 #include <memory>
@@ -11,10 +10,13 @@
 
 namespace tessary {
 
+/// An Image placed at a position of the target, drawn with blit(). Created by
+/// Screen::createImageSprite(); it shares its Image with whoever else holds
+/// it, and the Image must not be written while the Screen runs.
 class TESSARY_API ImageSprite : public SpriteBase {
 public:
-    // Created hidden, Normal, opacity 255. Throws std::invalid_argument for an
-    // empty image reference: the sprite rectangle is read from the image.
+    /// Created hidden, Normal, opacity 255. Throws std::invalid_argument for an
+    /// empty image reference: the sprite rectangle is read from the image.
     ImageSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id, int32_t x,
                 int32_t y, int32_t zOrder, std::shared_ptr<Image> image);
 
@@ -27,10 +29,11 @@ public:
 
     DrawCommand getDrawCommand() const override;
 
+    /// The image given at creation.
     const std::shared_ptr<Image>& getImage() const { return image_; }
 
-    // {x, y, x + image width, y + image height}; the far edges stop at
-    // INT32_MAX instead of wrapping.
+    /// {x, y, x + image width, y + image height}; the far edges stop at
+    /// INT32_MAX instead of wrapping.
     Rect getRect() const override;
 
 private:

@@ -1,22 +1,4 @@
 #pragma once
-// Composes the sprites of one screen band by band. The target is cut into
-// horizontal bands with one dirty rectangle each; a frame redraws only those
-// rectangles.
-//
-// Frames. beginFrame() opens a frame: it takes the dirty rectangles marked so
-// far and the draw commands of the visible sprites, and from then on
-// drawBand() reads only that frame's own state. Everything that happens while
-// the frame is open -- invalidations, sprite changes, sprites created or
-// dropped, a new background -- leaves the open frame as it was (the frame
-// keeps alive whatever it draws) and is kept for the next frame: endFrame()
-// closes the frame and clears nothing that arrived in the meantime. One frame
-// is open at a time; render workers call drawBand concurrently for different
-// bands while the thread that opened the frame goes on changing sprites.
-//
-// While a frame is open, isDirty(), getBandDirtyRect() and getCommands()
-// describe that frame, which is what the workers draw; otherwise they
-// describe what the next frame will draw. After endFrame(), isDirty() tells
-// whether anything is pending for the next frame.
 
 #include <atomic>
 #include <cstddef>
@@ -34,68 +16,94 @@ namespace tessary {
 
 class SpriteManager;
 
+/// Composes the sprites of one screen band by band. The target is cut into
+/// horizontal bands with one dirty rectangle each; a frame redraws only those
+/// rectangles.
+///
+/// Frames. beginFrame() opens a frame: it takes the dirty rectangles marked so
+/// far and the draw commands of the visible sprites, and from then on
+/// drawBand() reads only that frame's own state. Everything that happens while
+/// the frame is open -- invalidations, sprite changes, sprites created or
+/// dropped, a new background -- leaves the open frame as it was (the frame
+/// keeps alive whatever it draws) and is kept for the next frame: endFrame()
+/// closes the frame and clears nothing that arrived in the meantime. One frame
+/// is open at a time; render workers call drawBand concurrently for different
+/// bands while the thread that opened the frame goes on changing sprites.
+///
+/// While a frame is open, isDirty(), getBandDirtyRect() and getCommands()
+/// describe that frame, which is what the workers draw; otherwise they
+/// describe what the next frame will draw. After endFrame(), isDirty() tells
+/// whether anything is pending for the next frame.
+///
+/// Owned by the Screen. Everything but drawBand() belongs to the thread that
+/// holds the Screen's frame lock.
 class TESSARY_API SpriteDrawer {
 public:
-    // Band height = min(requestedBandHeight, height), at least 1 row (a target
-    // wider than 8192 pixels gets a requested height of 0 from the screen).
-    // Throws std::invalid_argument unless 1 <= width, height <= INT32_MAX:
-    // dirty rectangles are int32 Rects. Without a background until
-    // setBackground is called.
+    /// Band height = min(requestedBandHeight, height), at least 1 row (a target
+    /// wider than 8192 pixels gets a requested height of 0 from the screen).
+    /// Throws std::invalid_argument unless 1 <= width, height <= INT32_MAX:
+    /// dirty rectangles are int32 Rects. Without a background until
+    /// setBackground is called.
     SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBandHeight, std::weak_ptr<SpriteManager> manager);
     virtual ~SpriteDrawer();
 
     SpriteDrawer(const SpriteDrawer&) = delete;
     SpriteDrawer& operator=(const SpriteDrawer&) = delete;
 
-    // Marks the part of rect inside the target for redraw in the next frame.
-    // An empty rect (zero width or height) means the whole target. A rect
-    // that only touches the left or right edge marks the bands it spans
-    // wholly but does not make the drawer dirty; one touching only the top or
-    // bottom edge marks nothing. An inverted rect (left > right or top >
-    // bottom) covers no pixel and marks nothing.
+    /// Marks the part of rect inside the target for redraw in the next frame.
+    /// An empty rect (zero width or height) means the whole target. A rect
+    /// that only touches the left or right edge marks the bands it spans
+    /// wholly but does not make the drawer dirty; one touching only the top or
+    /// bottom edge marks nothing. An inverted rect (left > right or top >
+    /// bottom) covers no pixel and marks nothing.
     void invalidate(const Rect& rect);
-    // See Frames above: the open frame draws something, or, with no frame
-    // open, the next one will.
+    /// The open frame draws something, or, with no frame open, the next one
+    /// will (see Frames above).
     bool isDirty() const { return frameOpen_ ? frameDraws_ : pendingDirty_; }
 
-    // The colour a dirty rectangle's pixels show where no visible command
-    // covers them, from the next frame on. Its alpha is ignored: the
-    // background is opaque, so every presented pixel is defined. Throws
-    // std::invalid_argument for a colour of unknown kind. Without a
-    // background, such pixels keep whatever the band image held.
+    /// The colour a dirty rectangle's pixels show where no visible command
+    /// covers them, from the next frame on: composition starts from it. Its
+    /// alpha is ignored: the background is opaque, so every presented pixel is
+    /// defined. Throws std::invalid_argument for a colour of unknown kind.
+    /// Without a background, such pixels keep whatever the band image held.
     void setBackground(const Color& color);
-    // Background fills drawn so far. A band whose lowest reaching command is
-    // an opaque Normal fill over the whole dirty rectangle needs none.
+    /// Background fills drawn so far. A band whose lowest reaching command is
+    /// an opaque Normal fill over the whole dirty rectangle needs none. Any
+    /// thread may ask.
     uint64_t getBackgroundFillCount() const { return backgroundFills_.load(std::memory_order_relaxed); }
 
-    // Opens a frame (see Frames above). When something is pending it sorts
-    // the manager if needed and takes the visible sprites' draw commands in
-    // drawing order; otherwise the frame draws nothing and the marks stay
-    // pending. A frame still open is folded back into the pending state first.
+    /// Opens a frame (see Frames above). When something is pending it sorts
+    /// the manager if needed and takes the visible sprites' draw commands in
+    /// drawing order; otherwise the frame draws nothing and the marks stay
+    /// pending. A frame still open is folded back into the pending state first.
     void beginFrame();
 
-    // Composes band `index` of the open frame into `target`, whose row 0 is
-    // the band's first target row, touching only the band's dirty rectangle:
-    // the background first where needed, then the commands in drawing order.
-    // Safe to call from several threads at once for different targets while
-    // the frame is open, also while sprites and the drawer's pending state
-    // change. Draws nothing when no frame is open. Throws std::out_of_range
-    // for an index >= getBandCount().
+    /// Composes band `index` of the open frame into `target`, whose row 0 is
+    /// the band's first target row, touching only the band's dirty rectangle:
+    /// the background first where needed, then the commands in drawing order.
+    /// Safe to call from several threads at once for different targets while
+    /// the frame is open, also while sprites and the drawer's pending state
+    /// change. Draws nothing when no frame is open. Throws std::out_of_range
+    /// for an index >= getBandCount().
     void drawBand(uint32_t index, IImage& target) const;
 
-    // Closes the open frame; what arrived while it was open stays pending.
+    /// Closes the open frame; what arrived while it was open stays pending.
     void endFrame();
 
+    ///@{
+    /// The target's size and its cut into bands (the last band may be shorter).
     uint32_t getWidth() const { return width_; }
     uint32_t getHeight() const { return height_; }
     uint32_t getBandHeight() const { return bandHeight_; }
     uint32_t getBandCount() const { return static_cast<uint32_t>(pendingBands_.size()); }
-    // Empty ({0, 0, 0, 0}) when the band needs no redraw. Throws
-    // std::out_of_range for an index >= getBandCount().
+    ///@}
+    /// The band's dirty rectangle, in target coordinates (see Frames above);
+    /// empty ({0, 0, 0, 0}) when the band needs no redraw. Throws
+    /// std::out_of_range for an index >= getBandCount().
     Rect getBandDirtyRect(uint32_t index) const;
 
-    // The open frame's commands in drawing order; empty when no frame is open
-    // or the open one draws nothing.
+    /// The open frame's commands in drawing order; empty when no frame is open
+    /// or the open one draws nothing.
     const std::vector<DrawCommand>& getCommands() const { return commands_; }
 
 private:

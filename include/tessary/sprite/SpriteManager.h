@@ -1,6 +1,4 @@
 #pragma once
-// The registry of every sprite of one screen, kept in drawing order (ascending
-// z-order). Sorting is lazy: it happens when the drawer starts a frame.
 
 #include <cstdint>
 #include <memory>
@@ -11,11 +9,18 @@
 
 namespace tessary {
 
+/// One sprite of the manager's list with its id.
 struct TESSARY_API SpriteEntry {
-    int32_t id = 0;
-    std::shared_ptr<ISprite> sprite;
+    int32_t id = 0;                   ///< The sprite's id.
+    std::shared_ptr<ISprite> sprite;  ///< The sprite; the manager holds it.
 };
 
+/// The registry of every sprite of one screen, kept in drawing order (ascending
+/// z-order). Sorting is lazy: it happens when the drawer starts a frame.
+///
+/// Owned by the Screen and shared with whoever asks getSpriteManager(); it holds
+/// every sprite. Used under the Screen's frame lock: in frame callbacks, or while
+/// the Screen is not running.
 class TESSARY_API SpriteManager {
 public:
     SpriteManager() = default;
@@ -24,19 +29,25 @@ public:
     SpriteManager(const SpriteManager&) = delete;
     SpriteManager& operator=(const SpriteManager&) = delete;
 
-    // Appends the sprite and marks the order stale. Throws
-    // std::invalid_argument for an empty reference.
+    /// Appends the sprite and marks the order stale. Throws
+    /// std::invalid_argument for an empty reference.
     void add(std::shared_ptr<ISprite> sprite);
 
-    // The first entry with this id in the current order; empty if none.
+    /// The first entry with this id in the current order; empty if none.
     std::shared_ptr<ISprite> find(int32_t id) const;
 
+    ///@{
+    /// Whether the order is stale: a sprite was added or changed its z-order
+    /// (ISprite::invalidateOrder()) since the last sort.
     void markUnsorted();
     bool isUnsorted() const { return unsorted_; }
+    ///@}
 
-    // Unstable: sprites with equal z-orders may swap places on every sort.
+    /// Sorts by ascending z-order when the order is stale. Unstable: sprites
+    /// with equal z-orders may swap places on every sort.
     void sortIfUnsorted();
 
+    /// Every sprite, in drawing order after a sort.
     const std::vector<SpriteEntry>& getEntries() const { return entries_; }
 
 private:
