@@ -40,7 +40,7 @@ build: configure ## Build the library, the demo, the tests and the benchmarks
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build ## Build everything, then run all tests (unit and end-to-end)
-	@echo "==> Running the tests (ctest in $(BUILD)/, about half a minute)"
+	@echo "==> Running the tests (ctest in $(BUILD)/, about two minutes)"
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: configure ## Build only the demo and start it (on a virtual display when there is none)
@@ -62,8 +62,7 @@ fuzz: setup ## Fuzz the PNG loader for FUZZ_SECONDS seconds (default 60) with cl
 
 docs: setup ## Build the reference documentation (HTML) into build/docs; a Doxygen warning fails it
 	@echo "==> Writing the reference documentation to $(BUILD)/docs/html"
-	@mkdir -p $(BUILD)/docs
-	@(cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs") | doxygen -
+	@scripts/docs.sh $(BUILD)/docs
 
 clean: ## Remove every build directory
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan
