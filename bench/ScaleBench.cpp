@@ -1,23 +1,28 @@
-// How the cost of a frame grows with the number of sprites: 10,000 and
-// 100,000 small images (8 × 8, half Normal at opacity 160, half Add at 96)
-// over a white background on a 1920 × 1080 target (270 bands of 4 rows),
+// How the cost of a frame grows with the number of sprites: 10,000, 100,000
+// and 1,000,000 small images (8 × 8, half Normal at opacity 160, half Add at
+// 96) over a white background on a 1920 × 1080 target (270 bands of 4 rows),
 // composed by the drawer on one thread into one reused band image, as a
 // render worker does.
 //
 // Two frames: every band dirty (every sprite is drawn), and a frame in which
-// only 10 sprites move (a few dozen small dirty rectangles). Each frame is
-// composed by the drawer, which gives each band only the commands that reach
-// it, and by the drawer's earlier loop, rebuilt here from its snapshot, which
-// tests every command against every dirty band; both draw the same commands
-// in the same order, and the benchmark checks that their bytes agree.
+// only 10 sprites move (a few dozen small dirty rectangles). The drawer keeps
+// its commands from frame to frame, so the second should cost what the moved
+// sprites uncover, not what stands still. Before timing, each scene's frame
+// is also drawn by the drawer's earlier loop, which tests every command
+// against every dirty band, and the bytes must agree.
 //
-// Counters: the drawer's time per frame (snapshot, band index and drawing),
-// the snapshot's share of it, the sprite draws the frame needs and the time
-// per draw, and the earlier loop's time per frame with its ratio to the
-// drawer's. The summary after the table sets 100,000 sprites against 10,000.
+// Counters: the time per frame and its frame rate, the share of beginFrame
+// (taking the changed commands and moving them in the band index), the
+// sprite draws the frame needs and the time per draw, and the memory the
+// scene took per sprite (sprites, manager, drawer and the benchmark's own
+// list of the sprites, 16 bytes each, as heap in use).
+// The summary after the table sets 100,000 sprites against 10,000 and gives
+// the 1,000,000-sprite figures.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -37,7 +42,6 @@
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace {
 
@@ -58,6 +62,10 @@ Nanoseconds threadTime() {
 }
 
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Heap bytes in use: what a scene allocates, whatever the allocator had free
+// from the scenes before.
+double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
 std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     auto image = std::make_shared<Image>(kSpriteSize, kSpriteSize, PixelFormat::Bgra32);
@@ -110,48 +118,23 @@ public:
         }
     }
 
-    // One frame as a render worker composes it. Returns the snapshot's time.
+    // One frame as a render worker composes it. Returns beginFrame's time.
     Nanoseconds compose() {
         const Nanoseconds begin = threadTime();
         drawer_->beginFrame();
-        const Nanoseconds snapshot = threadTime() - begin;
+        const Nanoseconds beginning = threadTime() - begin;
         for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
             if (!isEmpty(drawer_->getBandDirtyRect(band))) drawer_->drawBand(band, *bandImage_);
         }
         drawer_->endFrame();
-        return snapshot;
-    }
-
-    // The drawer's earlier loop over its own snapshot: every command is tested
-    // against every dirty band. Between beginFrame and endFrame.
-    void drawEveryCommandPerBand(IImage& target) const {
-        for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
-            if (!isEmpty(drawer_->getBandDirtyRect(band))) drawBandTheEarlierWay(band, target);
-        }
-    }
-
-    // The same frame composed the earlier way.
-    void composeEveryCommandPerBand() {
-        drawer_->beginFrame();
-        drawEveryCommandPerBand(*bandImage_);
-        drawer_->endFrame();
-    }
-
-    // Sprite draws the current dirty state needs: commands that reach a dirty band rectangle.
-    int64_t countDraws() {
-        drawer_->beginFrame();
-        int64_t draws = 0;
-        for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
-            const Rect dirty = drawer_->getBandDirtyRect(band);
-            for (const DrawCommand& command : drawer_->getCommands()) draws += shareAnyPixel(command.rect, dirty);
-        }
-        return draws;  // the frame stays open: compose() takes it
+        return beginning;
     }
 
     // Band by band, the drawer and the earlier loop must leave the same bytes.
     // Consumes the current dirty state.
     bool composeBothAndCompare() {
         drawer_->beginFrame();
+        const std::vector<DrawCommand> commands = drawer_->getCommands();
         bool same = true;
         const std::size_t bytes = std::size_t(bandImage_->getPitch()) * std::size_t(bandImage_->getHeight());
         for (uint32_t band = 0; band < drawer_->getBandCount() && same; ++band) {
@@ -159,7 +142,7 @@ public:
             std::memset(bandImage_->lock(), 0, bytes);
             std::memset(referenceImage_->lock(), 0, bytes);
             drawer_->drawBand(band, *bandImage_);
-            drawBandTheEarlierWay(band, *referenceImage_);
+            drawBandTheEarlierWay(commands, band, *referenceImage_);
             same = std::memcmp(bandImage_->lock(), referenceImage_->lock(), bytes) == 0;
         }
         drawer_->endFrame();
@@ -174,13 +157,13 @@ private:
                                        MemoryHelper::allocate(pitch * bandHeight));
     }
 
-    void drawBandTheEarlierWay(uint32_t band, IImage& target) const {
+    void drawBandTheEarlierWay(const std::vector<DrawCommand>& commands, uint32_t band, IImage& target) const {
         const SpriteDrawer& drawer = *drawer_;
         const Rect dirty = drawer.getBandDirtyRect(band);
         const auto bandTop = static_cast<int32_t>(band * drawer.getBandHeight());
         const ClipContext context{Rect{dirty.left, dirty.top - bandTop, dirty.right, dirty.bottom - bandTop},
                                   Point{0, -bandTop}};
-        for (const DrawCommand& command : drawer.getCommands()) {
+        for (const DrawCommand& command : commands) {
             if (!shareAnyPixel(command.rect, dirty)) continue;
             if (command.kind == DrawKind::Fill) {
                 fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
@@ -213,8 +196,9 @@ void dirtyFrame(ScaleScene& scene, FrameKind kind) {
 
 struct Figures {
     double frameMs = 0;
-    double earlierMs = 0;
     double draws = 0;
+    double bytesPerSprite = 0;
+    double beginPct = 0;
 };
 
 // Filled as the benchmarks end, for the summary: [kind][sprite count].
@@ -225,52 +209,51 @@ std::map<FrameKind, std::map<int64_t, Figures>>& results() {
 
 void BM_Scale(benchmark::State& state, FrameKind kind) {
     const auto spriteCount = static_cast<int32_t>(state.range(0));
+    const double heapBefore = heapBytesInUse();
     ScaleScene scene(spriteCount);
+    const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
     dirtyFrame(scene, kind);
     if (!scene.composeBothAndCompare()) {
         state.SkipWithError("the drawer and the earlier loop drew different bytes");
         return;
     }
 
-    Nanoseconds frameTime{}, snapshotTime{}, earlierTime{};
-    int64_t draws = 0;
+    Nanoseconds frameTime{}, beginTime{};
+    const uint64_t drawsBefore = scene.getDrawer().getCommandDrawCount();
     for (auto _ : state) {
-        // Both ways compose the same dirty state, one after the other.
         dirtyFrame(scene, kind);
-        draws += scene.countDraws();
         const Nanoseconds frameStart = threadTime();
-        snapshotTime += scene.compose();
+        beginTime += scene.compose();
         frameTime += threadTime() - frameStart;
-
-        dirtyFrame(scene, kind);
-        const Nanoseconds earlierStart = threadTime();
-        scene.composeEveryCommandPerBand();
-        earlierTime += threadTime() - earlierStart;
     }
     const auto iterations = static_cast<double>(state.iterations());
     Figures figures;
     figures.frameMs = toMs(frameTime) / iterations;
-    figures.earlierMs = toMs(earlierTime) / iterations;
-    figures.draws = static_cast<double>(draws) / iterations;
+    figures.draws = static_cast<double>(scene.getDrawer().getCommandDrawCount() - drawsBefore) / iterations;
+    figures.bytesPerSprite = bytesPerSprite;
+    figures.beginPct = 100.0 * toMs(beginTime) / toMs(frameTime);
     results()[kind][spriteCount] = figures;
     state.counters["frame_ms"] = figures.frameMs;
-    state.counters["snapshot_pct"] = 100.0 * toMs(snapshotTime) / toMs(frameTime);
+    state.counters["frames_per_s"] = 1000.0 / figures.frameMs;
+    state.counters["begin_pct"] = figures.beginPct;
     state.counters["draws"] = figures.draws;
     state.counters["ns_per_draw"] = 1e6 * figures.frameMs / figures.draws;
-    state.counters["earlier_ms"] = figures.earlierMs;
-    state.counters["earlier_x"] = figures.earlierMs / figures.frameMs;
+    state.counters["bytes_per_sprite"] = bytesPerSprite;
 }
 
 void registerAll() {
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "BM_ScaleFullFrame"},
                                                        {FrameKind::MovingFew, "BM_ScaleTenMoving"}};
     for (const auto& [kind, name] : kinds) {
-        benchmark::RegisterBenchmark(name, BM_Scale, kind)
-            ->ArgName("sprites")
-            ->Arg(10000)
-            ->Arg(100000)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+        auto* benchmark = benchmark::RegisterBenchmark(name, BM_Scale, kind)
+                              ->ArgName("sprites")
+                              ->Arg(10000)
+                              ->Arg(100000)
+                              ->Unit(benchmark::kMillisecond)
+                              ->MinTime(0.5);
+        // A million sprites redrawn whole take a tenth of a second a frame;
+        // the point of that size is the frame in which few of them move.
+        if (kind == FrameKind::MovingFew) benchmark->Arg(1000000);
     }
 }
 
@@ -278,8 +261,7 @@ void printSummary() {
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "every band dirty"},
                                                        {FrameKind::MovingFew, "10 sprites moving"}};
     std::printf("\n100,000 sprites against 10,000 (processor time of one thread, same run):\n");
-    std::printf("  %-20s %12s %12s %16s %18s %18s\n", "frame", "draws x", "frame x", "per draw x", "earlier/now 10k",
-                "earlier/now 100k");
+    std::printf("  %-20s %12s %12s %16s %18s\n", "frame", "draws x", "frame x", "per draw x", "frame rate x");
     for (const auto& [kind, label] : kinds) {
         const auto& byCount = results()[kind];
         const auto small = byCount.find(10000);
@@ -287,9 +269,20 @@ void printSummary() {
         if (small == byCount.end() || large == byCount.end()) continue;
         const Figures& a = small->second;
         const Figures& b = large->second;
-        std::printf("  %-20s %12.2f %12.2f %16.2f %18.2f %18.2f\n", label, b.draws / a.draws, b.frameMs / a.frameMs,
-                    (b.frameMs / b.draws) / (a.frameMs / a.draws), a.earlierMs / a.frameMs, b.earlierMs / b.frameMs);
+        std::printf("  %-20s %12.2f %12.2f %16.2f %18.2f\n", label, b.draws / a.draws, b.frameMs / a.frameMs,
+                    (b.frameMs / b.draws) / (a.frameMs / a.draws), a.frameMs / b.frameMs);
     }
+    const auto& moving = results()[FrameKind::MovingFew];
+    const auto small = moving.find(10000);
+    const auto million = moving.find(1000000);
+    if (small == moving.end() || million == moving.end()) return;
+    const Figures& a = small->second;
+    const Figures& m = million->second;
+    std::printf(
+        "\n1,000,000 sprites, 10 moving: %.0f frames/s (%.3f of the rate at 10,000), %.0f draws a frame "
+        "(%.1f x), %.0f ns a draw, beginFrame %.1f%%, %.0f bytes per sprite (%.0f at 10,000)\n",
+        1000.0 / m.frameMs, a.frameMs / m.frameMs, m.draws, m.draws / a.draws, 1e6 * m.frameMs / m.draws, m.beginPct,
+        m.bytesPerSprite, a.bytesPerSprite);
 }
 
 }  // namespace

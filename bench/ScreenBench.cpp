@@ -1,8 +1,10 @@
 // Frames per second of a scene like the demo's, the whole window dirty in
 // every pass, through the real frame loop (frame thread, render workers,
 // presentation) into an in-memory window: with one render worker and with one
-// per processor. The paired benchmark alternates the two in the same run and
-// reports their ratio, which is the figure that survives a busy machine.
+// per processor. The ratio benchmark sets the frame loop against plain
+// threads that draw the same scene whole with fill and blit, all of them
+// alternating in the same run, and reports ratios: the figures that survive
+// a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Fill.h>
 #include <tessary/pixel/Image.h>
-#include <tessary/pixel/MemoryHelper.h>
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
-#include <tessary/sprite/SpriteDrawer.h>
-#include <tessary/sprite/SpriteManager.h>
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
 
@@ -53,36 +54,94 @@ double cpuSeconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A Screen over an in-memory window showing the demo's layers: white
-// background, red square, a cascade of 50 half-transparent images, a
-// translucent green square and 900 additive flakes that fall every pass.
-// Every pass invalidates the whole window, so every pass composes a full frame.
+// The demo's layers: white background, red square, a cascade of 50
+// half-transparent images, a translucent green square and 900 additive
+// flakes, each with its image, place, opacity and blend mode.
+struct Layer {
+    std::shared_ptr<Image> image;  // none for a filled rectangle
+    Color color;
+    Rect rect;  // for an image, its left and top are the position
+    uint8_t opacity;
+    BlendMode mode;
+    int32_t speed;  // rows per frame for a falling flake, else 0
+};
+
+std::vector<Layer> makeDemoLayers() {
+    std::mt19937 random(2024);
+    std::vector<Layer> layers;
+    layers.push_back(Layer{nullptr, Color::rgb(255, 255, 255), Rect{0, 0, kWidth, kHeight}, 255, BlendMode::Normal, 0});
+    layers.push_back(Layer{nullptr, Color::rgb(255, 0, 0), Rect{50, 50, 160, 160}, 255, BlendMode::Normal, 0});
+    const auto cascade = makeImage(128, 96, PixelFormat::Bgra32, random);
+    for (int32_t k = 0; k < 50; ++k) {
+        const int32_t at = 75 + 5 * k;
+        layers.push_back(Layer{cascade, Color{}, Rect{at, at, at, at}, 128, BlendMode::Normal, 0});
+    }
+    layers.push_back(Layer{nullptr, Color::rgba(0, 255, 0, 60), Rect{100, 100, 200, 200}, 255, BlendMode::Normal, 0});
+    const auto snow = makeImage(16, 16, PixelFormat::GrayAlpha16, random);
+    const auto snow2 = makeImage(8, 8, PixelFormat::Gray8, random);
+    const uint8_t baseOpacities[] = {32, 64, 128, 192};
+    for (int32_t i = 100; i < 1000; ++i) {
+        const int32_t x = std::uniform_int_distribution<int32_t>(0, kWidth - 1)(random);
+        const int32_t y = std::uniform_int_distribution<int32_t>(0, kHeight - 1)(random);
+        const int32_t speed = std::max(1, std::uniform_int_distribution<int32_t>(0, 4)(random));
+        layers.push_back(
+            Layer{speed == 1 ? snow2 : snow, Color{}, Rect{x, y, x, y}, baseOpacities[i % 4], BlendMode::Add, speed});
+    }
+    return layers;
+}
+
+int32_t nextFlakeRow(int32_t y, int32_t speed) { return y + speed > kHeight ? -10 : y + speed; }
+
+// A plain thread's frame: the layers moved and drawn whole, bottom up, into
+// a picture of the window's size, with no drawer, no bands and no hand-off.
+class PlainScene {
+public:
+    PlainScene() : layers_(makeDemoLayers()), picture_(kWidth, kHeight, PixelFormat::Bgrx32) {}
+
+    void drawFrames(uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            for (Layer& layer : layers_) {
+                if (layer.speed != 0) layer.rect.top = nextFlakeRow(layer.rect.top, layer.speed);
+                draw(layer);
+            }
+        }
+    }
+
+private:
+    void draw(const Layer& layer) {
+        if (!layer.image) {
+            fill(layer.color, nullptr, picture_, layer.mode, layer.rect, layer.opacity);
+            return;
+        }
+        const Rect placed{layer.rect.left, layer.rect.top, layer.rect.left + layer.image->getWidth(),
+                          layer.rect.top + layer.image->getHeight()};
+        blit(Point{0, 0}, nullptr, *layer.image, picture_, layer.mode, placed, layer.opacity);
+    }
+
+    std::vector<Layer> layers_;
+    Image picture_;
+};
+
+// A Screen over an in-memory window showing the demo's layers, the flakes
+// falling every pass. Every pass invalidates the whole window, so every pass
+// composes a full frame.
 class FrameLoopRig {
 public:
     explicit FrameLoopRig(WorkerCount workers)
         : dc_(kWidth, kHeight, 0, MemoryDeviceContext::Recording::CountOnly),
           screen_(dc_, kWidth, kHeight, std::move(workers)) {
-        std::mt19937 random(2024);
-        show(*screen_.createFillRectSprite(0, Rect{0, 0, kWidth, kHeight}, 0, Color::rgb(255, 255, 255)), 255,
-             BlendMode::Normal);
-        show(*screen_.createFillRectSprite(10, Rect{50, 50, 160, 160}, 2, Color::rgb(255, 0, 0)), 255,
-             BlendMode::Normal);
-        const auto cascade = makeImage(128, 96, PixelFormat::Bgra32, random);
-        for (int32_t k = 0; k < 50; ++k) {
-            show(*screen_.createImageSprite(11 + k, 75 + 5 * k, 75 + 5 * k, 3 + k, cascade), 128, BlendMode::Normal);
-        }
-        show(*screen_.createFillRectSprite(50, Rect{100, 100, 200, 200}, 100, Color::rgba(0, 255, 0, 60)), 255,
-             BlendMode::Normal);
-        const auto snow = makeImage(16, 16, PixelFormat::GrayAlpha16, random);
-        const auto snow2 = makeImage(8, 8, PixelFormat::Gray8, random);
-        const uint8_t baseOpacities[] = {32, 64, 128, 192};
-        for (int32_t i = 100; i < 1000; ++i) {
-            const int32_t x = std::uniform_int_distribution<int32_t>(0, kWidth - 1)(random);
-            const int32_t y = std::uniform_int_distribution<int32_t>(0, kHeight - 1)(random);
-            const int32_t speed = std::max(1, std::uniform_int_distribution<int32_t>(0, 4)(random));
-            auto flake = screen_.createImageSprite(i, x, y, 500, speed == 1 ? snow2 : snow);
-            show(*flake, baseOpacities[i % 4], BlendMode::Add);
-            flakes_.push_back(Flake{flake, speed});
+        int32_t id = 0;
+        int32_t zOrder = 0;
+        for (const Layer& layer : makeDemoLayers()) {
+            std::shared_ptr<ISprite> sprite;
+            if (layer.image) {
+                auto image = screen_.createImageSprite(id++, layer.rect.left, layer.rect.top, zOrder++, layer.image);
+                if (layer.speed != 0) flakes_.push_back(Flake{image, layer.speed});
+                sprite = image;
+            } else {
+                sprite = screen_.createFillRectSprite(id++, layer.rect, zOrder++, layer.color);
+            }
+            show(*sprite, layer.opacity, layer.mode);
         }
         screen_.addFrameCallback([this](Screen& screen) { return update(screen); });
     }
@@ -112,15 +171,6 @@ public:
         return std::chrono::duration<double>(Clock::now() - begin).count();
     }
 
-    std::shared_ptr<SpriteManager> getSpriteManager() const { return screen_.getSpriteManager(); }
-
-    // CPU seconds the frame thread has used, as of its latest pass: the
-    // serial part of every frame (callbacks, snapshot, hand-off).
-    double getFrameThreadCpuSeconds() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return frameThreadCpuSeconds_;
-    }
-
 private:
     struct Flake {
         std::shared_ptr<ImageSprite> sprite;
@@ -137,14 +187,12 @@ private:
     // Runs after each pass's composition, on the frame thread.
     bool update(Screen& screen) {
         for (Flake& flake : flakes_) {
-            const int32_t y = flake.sprite->getY() + flake.speed;
-            flake.sprite->setPosition(flake.sprite->getX(), y > kHeight ? -10 : y);
+            flake.sprite->setPosition(flake.sprite->getX(), nextFlakeRow(flake.sprite->getY(), flake.speed));
         }
         screen.invalidateAll();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             frames_ = screen.getComposedFrameCount();
-            frameThreadCpuSeconds_ = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         }
         framed_.notify_all();
         return false;
@@ -156,105 +204,84 @@ private:
     std::mutex mutex_;
     std::condition_variable framed_;
     uint64_t frames_ = 0;
-    double frameThreadCpuSeconds_ = 0;
 };
 
 // Arg 0: one worker per processor; otherwise that many workers.
 WorkerCount workersFor(int64_t arg) { return arg == 0 ? onePerProcessor() : fixedWorkers(static_cast<uint32_t>(arg)); }
 
-// Besides the rate, the CPU time per frame split into the frame thread's
-// serial part and the workers' part, and from them the speedup that n
-// workers could reach at most (Amdahl), which depends far less on the
-// machine's load than the rates do.
+// Besides the rate, the processor time per frame of all the Screen's threads.
 void BM_FullDirtyFrames(benchmark::State& state) {
     FrameLoopRig rig(workersFor(state.range(0)));
     rig.start();
     rig.waitForFrames(1);
     const double processBegin = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double serialBegin = rig.getFrameThreadCpuSeconds();
     for (auto _ : state) rig.waitForFrames(1);
-    const double serial = rig.getFrameThreadCpuSeconds() - serialBegin;
     const double total = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBegin;
     rig.stop();
 
     const auto frames = static_cast<double>(state.iterations());
-    const double processors = getProcessorCount();
-    const double serialPerFrame = serial / frames;
-    const double parallelPerFrame = std::max(0.0, total - serial) / frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["workers"] = state.range(0) == 0 ? processors : static_cast<double>(state.range(0));
-    state.counters["serial_cpu_ms"] = 1000 * serialPerFrame;
-    state.counters["worker_cpu_ms"] = 1000 * parallelPerFrame;
-    state.counters["amdahl_bound_n"] =
-        (serialPerFrame + parallelPerFrame) / (serialPerFrame + parallelPerFrame / processors);
+    state.counters["workers"] =
+        state.range(0) == 0 ? static_cast<double>(getProcessorCount()) : static_cast<double>(state.range(0));
+    state.counters["cpu_ms"] = 1000 * total / frames;
 }
 BENCHMARK(BM_FullDirtyFrames)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The machine's own speedup for this very work: the same full frames composed
-// by `threads` threads, each with a drawer and a band image of its own and no
-// hand-off at all. On a shared machine this is the ceiling of the frame loop's
-// speedup. No frame thread may run over the manager meanwhile.
-double timeIndependentComposition(const std::shared_ptr<SpriteManager>& manager, uint32_t threads, uint32_t frames) {
-    // Sorted here, so that the drawers' snapshots only read it.
-    manager->sortIfUnsorted();
-    const uint32_t bandHeight = Screen::kBandBytes / (4 * kWidth);
-    std::vector<std::unique_ptr<SpriteDrawer>> drawers;
-    for (uint32_t t = 0; t < threads; ++t) {
-        drawers.push_back(std::make_unique<SpriteDrawer>(kWidth, kHeight, bandHeight, manager));
-    }
+// Seconds that `threads` plain threads take to draw `frames` frames each,
+// side by side, every thread with a scene and a picture of its own.
+double timePlainThreads(std::vector<PlainScene>& scenes, uint32_t frames) {
     const auto begin = Clock::now();
-    std::vector<std::thread> pool;
-    for (uint32_t t = 0; t < threads; ++t) {
-        pool.emplace_back([&drawer = *drawers[t], frames, threads] {
-            const auto rows = static_cast<int32_t>(drawer.getBandHeight());
-            const std::size_t bytes = std::size_t{4 * kWidth} * static_cast<std::size_t>(rows);
-            Image band(kWidth, rows, 4 * kWidth, MemoryHelper::allocate(bytes));
-            for (uint32_t f = 0; f < frames / threads; ++f) {
-                drawer.invalidate(Rect{0, 0, kWidth, kHeight});
-                drawer.beginFrame();
-                for (uint32_t b = 0; b < drawer.getBandCount(); ++b) drawer.drawBand(b, band);
-                drawer.endFrame();
-            }
-        });
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < scenes.size(); ++t) {
+        threads.emplace_back([&scene = scenes[t], frames] { scene.drawFrames(frames); });
     }
-    for (std::thread& thread : pool) thread.join();
+    scenes[0].drawFrames(frames);
+    for (std::thread& thread : threads) thread.join();
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-// One worker against one per processor, alternating within every iteration
-// so that both meet the same machine load; beside them, the machine's own
-// speedup for the same composition without the frame loop, measured the same way.
-void BM_WorkerSpeedup(benchmark::State& state) {
-    constexpr uint64_t kFramesPerTurn = 20;
-    const uint32_t processors = getProcessorCount();
-    FrameLoopRig single(singleWorker());
-    FrameLoopRig parallel(onePerProcessor());
-    double singleSeconds = 0;
-    double parallelSeconds = 0;
-    double independentSingle = 0;
-    double independentParallel = 0;
+// The frame loop against plain threads on the same scene, each contender in
+// turn within every iteration so that all meet the same machine load:
+// - keep_1: the frame loop with 1 worker, as a share of one plain thread's rate;
+// - gain_2: the frame loop with 2 workers over the frame loop with 1;
+// - machine_gain_2: two plain threads over one, the most 2 workers can gain here;
+// - efficiency_2: gain_2 / machine_gain_2.
+void BM_FrameLoopRatios(benchmark::State& state) {
+    constexpr uint32_t kFramesPerTurn = 40;
+    std::vector<PlainScene> onePlain(1);
+    std::vector<PlainScene> twoPlain(2);
+    FrameLoopRig single(fixedWorkers(1));
+    FrameLoopRig pair(fixedWorkers(2));
+    double plain1 = 0;
+    double plain2 = 0;
+    double loop1 = 0;
+    double loop2 = 0;
     for (auto _ : state) {
-        // Between turns no frame thread runs.
-        independentSingle += timeIndependentComposition(single.getSpriteManager(), 1, kFramesPerTurn);
-        independentParallel += timeIndependentComposition(single.getSpriteManager(), processors, kFramesPerTurn);
+        const double p1 = timePlainThreads(onePlain, kFramesPerTurn);
+        const double p2 = timePlainThreads(twoPlain, kFramesPerTurn);
         single.start();
-        const double s = single.timeFrames(kFramesPerTurn);
+        const double l1 = single.timeFrames(kFramesPerTurn);
         single.stop();
-        parallel.start();
-        const double p = parallel.timeFrames(kFramesPerTurn);
-        parallel.stop();
-        singleSeconds += s;
-        parallelSeconds += p;
-        state.SetIterationTime(s + p);
+        pair.start();
+        const double l2 = pair.timeFrames(kFramesPerTurn);
+        pair.stop();
+        plain1 += p1;
+        plain2 += p2;
+        loop1 += l1;
+        loop2 += l2;
+        state.SetIterationTime(p1 + p2 + l1 + l2);
     }
     const auto frames = static_cast<double>(state.iterations() * kFramesPerTurn);
-    state.counters["fps_1"] = frames / singleSeconds;
-    state.counters["fps_n"] = frames / parallelSeconds;
-    state.counters["speedup"] = singleSeconds / parallelSeconds;
-    state.counters["machine_speedup"] = independentSingle / independentParallel;
-    state.counters["workers"] = processors;
+    state.counters["fps_plain_1"] = frames / plain1;
+    state.counters["fps_loop_1"] = frames / loop1;
+    state.counters["fps_loop_2"] = frames / loop2;
+    state.counters["keep_1"] = plain1 / loop1;
+    state.counters["gain_2"] = loop1 / loop2;
+    // Two plain threads draw twice the frames in plain2.
+    state.counters["machine_gain_2"] = 2 * plain1 / plain2;
+    state.counters["efficiency_2"] = (loop1 / loop2) / (2 * plain1 / plain2);
 }
-BENCHMARK(BM_WorkerSpeedup)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_FrameLoopRatios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -22,7 +22,6 @@
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace {
 
@@ -91,15 +90,16 @@ std::chrono::nanoseconds threadTime() {
 // drawer without its band index would make.
 int64_t walkEveryCommandPerBand(const SpriteDrawer& drawer) {
     int64_t reached = 0;
+    const std::vector<DrawCommand> commands = drawer.getCommands();
     for (uint32_t band = 0; band < drawer.getBandCount(); ++band) {
         const Rect dirty = drawer.getBandDirtyRect(band);
-        for (const DrawCommand& command : drawer.getCommands()) reached += shareAnyPixel(command.rect, dirty);
+        for (const DrawCommand& command : commands) reached += shareAnyPixel(command.rect, dirty);
     }
     return reached;
 }
 
-// Returns the processor time spent in beginFrame: the snapshot and the band
-// index, the drawer's own share of finding the commands each band needs.
+// Returns the processor time spent in beginFrame: bringing the kept commands
+// up to date, the drawer's own share of finding the commands each band needs.
 std::chrono::nanoseconds composeFrame(SpriteDrawer& drawer, IImage& bandImage) {
     drawer.invalidate(Rect{0, 0, kWidth, kHeight});
     const auto snapshotStart = threadTime();

@@ -61,15 +61,17 @@ def scene_rows(text):
 
 
 def scale_rows(text):
-    """The scale benchmark's "100,000 sprites against 10,000" table."""
+    """The scale benchmark's "100,000 sprites against 10,000" table and its million-sprite line."""
     rows = []
     for line in text.splitlines():
-        match = re.match(r"^\s+(every band dirty|10 sprites moving)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)"
-                         r"\s+([\d.]+)$", line)
+        match = re.match(r"^\s+(every band dirty|10 sprites moving)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)$",
+                         line)
         if match:
-            label, draws, frame, per_draw, earlier_small, earlier_large = match.groups()
+            label, draws, frame, per_draw, rate = match.groups()
             rows.append((f"{label}: time 100k ÷ 10k", f"{frame} (draws {draws}, per draw {per_draw})"))
-            rows.append((f"{label}: earlier loop ÷ now", f"{earlier_small} at 10k, {earlier_large} at 100k"))
+            rows.append((f"{label}: frame rate 100k ÷ 10k", rate))
+        if line.startswith("1,000,000 sprites"):
+            rows.append(("1,000,000 sprites, 10 moving", line.split(":", 1)[1].strip()))
     return rows
 
 

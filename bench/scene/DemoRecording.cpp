@@ -5,7 +5,6 @@
 
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace tessary::bench {
 

@@ -8,10 +8,10 @@
 
 namespace tessary {
 
-void blit(KernelPath path, const Point& origin, const ClipContext* context, const IImage& source, IImage& target,
-          BlendMode mode, const Rect& rect, uint8_t opacity) {
-    using namespace kernels;
-    const BlitKernelTable& kernels = getBlitKernels(path);
+namespace {
+
+void blitWith(const kernels::BlitKernelTable& table, const Point& origin, const ClipContext* context,
+              const IImage& source, IImage& target, BlendMode mode, const Rect& rect, uint8_t opacity) {
     // An empty rect draws nothing, also under a context, where intersect's
     // identity rule would otherwise turn it into the whole clip.
     if (!coversPixels(rect)) return;
@@ -49,12 +49,19 @@ void blit(KernelPath path, const Point& origin, const ClipContext* context, cons
     if (!isValid(mode)) return;
     const PixelFormat format = source.getFormat();
     if (!isValid(format)) return;
-    kernels[blitKernelIndex(mode, opacity < 255, format)](source, target, area, sourcePoint, toWeight(opacity));
+    table[kernels::blitKernelIndex(mode, opacity < 255, format)](source, target, area, sourcePoint, toWeight(opacity));
+}
+
+}  // namespace
+
+void blit(KernelPath path, const Point& origin, const ClipContext* context, const IImage& source, IImage& target,
+          BlendMode mode, const Rect& rect, uint8_t opacity) {
+    blitWith(kernels::getSupportedKernelPath(path).tables->blit, origin, context, source, target, mode, rect, opacity);
 }
 
 void blit(const Point& origin, const ClipContext* context, const IImage& source, IImage& target, BlendMode mode,
           const Rect& rect, uint8_t opacity) {
-    blit(getBestKernelPath(), origin, context, source, target, mode, rect, opacity);
+    blitWith(kernels::getActiveKernels().blit, origin, context, source, target, mode, rect, opacity);
 }
 
 }  // namespace tessary

@@ -6,10 +6,10 @@
 
 namespace tessary {
 
-void fill(KernelPath path, const Color& color, const ClipContext* context, IImage& target, BlendMode mode,
-          const Rect& rect, uint8_t opacity) {
-    using namespace kernels;
-    const FillKernelTable& kernels = getFillKernels(path);
+namespace {
+
+void fillWith(const kernels::FillKernelTable& table, const Color& color, const ClipContext* context, IImage& target,
+              BlendMode mode, const Rect& rect, uint8_t opacity) {
     // An empty rect draws nothing, also under a context, where intersect's
     // identity rule would otherwise turn it into the whole clip.
     if (!coversPixels(rect)) return;
@@ -26,13 +26,20 @@ void fill(KernelPath path, const Color& color, const ClipContext* context, IImag
     if (translucent && alpha == 0) return;
     if (opacity == 0) return;
     if (!isValid(mode)) return;
-    const FillRequest request{color.pack(), alpha, toWeight(opacity)};
-    kernels[fillKernelIndex(mode, opacity < 255, translucent)](target, area, request);
+    const kernels::FillRequest request{color.pack(), alpha, toWeight(opacity)};
+    table[kernels::fillKernelIndex(mode, opacity < 255, translucent)](target, area, request);
+}
+
+}  // namespace
+
+void fill(KernelPath path, const Color& color, const ClipContext* context, IImage& target, BlendMode mode,
+          const Rect& rect, uint8_t opacity) {
+    fillWith(kernels::getSupportedKernelPath(path).tables->fill, color, context, target, mode, rect, opacity);
 }
 
 void fill(const Color& color, const ClipContext* context, IImage& target, BlendMode mode, const Rect& rect,
           uint8_t opacity) {
-    fill(getBestKernelPath(), color, context, target, mode, rect, opacity);
+    fillWith(kernels::getActiveKernels().fill, color, context, target, mode, rect, opacity);
 }
 
 }  // namespace tessary

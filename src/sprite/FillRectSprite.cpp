@@ -20,7 +20,15 @@ void FillRectSprite::setPosition(int32_t x, int32_t y) {
         return static_cast<int32_t>(
             std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     };
-    rect_ = Rect{x, y, shifted(rect_.right, dx), shifted(rect_.bottom, dy)};
+    const Rect moved{x, y, shifted(rect_.right, dx), shifted(rect_.bottom, dy)};
+    if (moved == rect_) return;
+    rect_ = moved;
+    reportChange();
+}
+
+void FillRectSprite::setColor(const Color& color) {
+    color_ = color;
+    reportChange();
 }
 
 DrawCommand FillRectSprite::getDrawCommand() const {

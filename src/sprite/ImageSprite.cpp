@@ -11,6 +11,13 @@ ImageSprite::ImageSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<Spr
     if (!image_) throw std::invalid_argument("ImageSprite: empty image reference");
 }
 
+void ImageSprite::setPosition(int32_t x, int32_t y) {
+    if (x_ == x && y_ == y) return;
+    x_ = x;
+    y_ = y;
+    reportChange();
+}
+
 Rect ImageSprite::getRect() const {
     return Rect{x_, y_, saturatingAdd(x_, image_->getWidth()), saturatingAdd(y_, image_->getHeight())};
 }

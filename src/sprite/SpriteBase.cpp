@@ -11,6 +11,35 @@ SpriteBase::SpriteBase(std::weak_ptr<SpriteManager> manager, std::weak_ptr<Sprit
                        int32_t zOrder)
     : manager_(std::move(manager)), drawer_(std::move(drawer)), id_(id), zOrder_(zOrder) {}
 
+void SpriteBase::show() {
+    if (visible_) return;
+    visible_ = true;
+    reportChange();
+}
+
+void SpriteBase::hide() {
+    if (!visible_) return;
+    visible_ = false;
+    reportChange();
+}
+
+void SpriteBase::setBlendMode(BlendMode mode) {
+    if (blendMode_ == mode) return;
+    blendMode_ = mode;
+    reportChange();
+}
+
+void SpriteBase::setOpacity(uint8_t opacity) {
+    if (opacity_ == opacity) return;
+    opacity_ = opacity;
+    reportChange();
+}
+
+void SpriteBase::reportChange() {
+    if (changeReported_ || drawerSlot_ == kNoDrawerSlot) return;
+    if (const std::shared_ptr<SpriteDrawer> drawer = drawer_.lock()) drawer->noteChanged(*this);
+}
+
 void SpriteBase::invalidate() {
     if (const std::shared_ptr<SpriteDrawer> drawer = drawer_.lock()) drawer->invalidate(getRect());
 }

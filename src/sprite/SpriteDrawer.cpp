@@ -4,15 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
+#include <tessary/sprite/SpriteBase.h>
 #include <tessary/sprite/SpriteManager.h>
-#include "sprite/RectOverlap.h"
 
 namespace tessary {
 
@@ -33,7 +32,7 @@ uint32_t checkedExtent(uint32_t value, const char* name) {
     return value;
 }
 
-// How many sprites ahead beginFrame asks for a sprite's memory.
+// How many sprites ahead taking every command asks for a sprite's memory.
 constexpr std::size_t kSnapshotPrefetchDistance = 8;
 
 // How many commands ahead drawBand asks for a command's memory.
@@ -162,28 +161,164 @@ void SpriteDrawer::beginFrame() {
     pendingDirty_ = false;
     frameHasBackground_ = hasBackground_;
     frameBackground_ = background_;
-    if (!frameManager_) return;
+    if (!frameManager_) {
+        forgetCommands();
+        return;
+    }
     frameManager_->sortIfUnsorted();
-    const std::vector<SpriteEntry>& entries = frameManager_->getEntries();
-    commands_.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!haveCommands_ || frameManager_->getOrderVersion() != commandsOrderVersion_) {
+        takeEveryCommand(*frameManager_);
+    } else {
+        takeChangedCommands();
+    }
+}
+
+void SpriteDrawer::noteChanged(SpriteBase& sprite) {
+    const uint32_t slot = sprite.drawerSlot_;
+    if (slot >= states_.size() || states_[slot].sprite != &sprite) return;
+    // Room for every slot was reserved: reporting never allocates, so a
+    // setter cannot fail after it changed the sprite.
+    changedSlots_.push_back(slot);
+    sprite.changeReported_ = true;
+}
+
+void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
+    const std::vector<SpriteEntry>& entries = manager.getEntries();
+    if (entries.size() >= SpriteBase::kNoDrawerSlot) {
+        forgetCommands();
+        throw std::length_error("SpriteDrawer: too many sprites, " + std::to_string(entries.size()));
+    }
+    forgetCommands();
+    commands_.resize(entries.size());
+    states_.resize(entries.size());
+    changedSlots_.reserve(entries.size());
+    for (uint32_t slot = 0; slot < entries.size(); ++slot) {
         // Sprites are separate heap objects, and after sorting their order
         // no longer follows their addresses: with many sprites, waiting for
         // each one's memory would cost more than everything else here.
-        if (i + kSnapshotPrefetchDistance < entries.size()) {
-            prefetchSprite(entries[i + kSnapshotPrefetchDistance].sprite.get());
+        if (slot + kSnapshotPrefetchDistance < entries.size()) {
+            prefetchSprite(entries[slot + kSnapshotPrefetchDistance].sprite.get());
         }
-        const ISprite& sprite = *entries[i].sprite;
-        if (sprite.isVisible()) commands_.push_back(sprite.getDrawCommand());
+        ISprite* sprite = entries[slot].sprite.get();
+        states_[slot].sprite = sprite;
+        auto* reporting = dynamic_cast<SpriteBase*>(sprite);
+        if (reporting != nullptr && reporting->drawer_.lock().get() == this) {
+            const uint32_t earlier = reporting->drawerSlot_;
+            if (earlier < slot && states_[earlier].sprite == sprite) {
+                // In the manager twice: one slot cannot stand for both.
+                reporting->drawerSlot_ = SpriteBase::kNoDrawerSlot;
+                unreportedSlots_.push_back(earlier);
+                unreportedSlots_.push_back(slot);
+            } else {
+                reporting->drawerSlot_ = slot;
+            }
+            reporting->changeReported_ = false;
+        } else {
+            unreportedSlots_.push_back(slot);
+        }
+        const bool visible = sprite->isVisible();
+        commands_[slot] = sprite->getDrawCommand();
+        states_[slot].visible = visible;
+        states_[slot].span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     }
-    indexCommandsByBand();
+    haveCommands_ = true;
+    commandsOrderVersion_ = manager.getOrderVersion();
+    buildBandIndex();
 }
+
+void SpriteDrawer::takeChangedCommands() {
+    for (const uint32_t slot : changedSlots_) {
+        static_cast<SpriteBase*>(states_[slot].sprite)->changeReported_ = false;
+        takeCommand(slot);
+    }
+    changedSlots_.clear();
+    for (const uint32_t slot : unreportedSlots_) takeCommand(slot);
+}
+
+void SpriteDrawer::takeCommand(uint32_t slot) {
+    SpriteState& state = states_[slot];
+    const bool visible = state.sprite->isVisible();
+    commands_[slot] = state.sprite->getDrawCommand();
+    const BandSpan span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
+    state.visible = visible;
+    moveInBandIndex(slot, state.span, span, commands_[slot].rect);
+    state.span = span;
+}
+
+void SpriteDrawer::forgetCommands() {
+    // Sprites may be gone with their manager: nothing here touches them.
+    commands_.clear();
+    states_.clear();
+    changedSlots_.clear();
+    unreportedSlots_.clear();
+    haveCommands_ = false;
+    dropBandIndex();
+}
+
+uint64_t SpriteDrawer::getBandIndexBudget() const {
+    return kIndexEntriesPerCommand * uint64_t{states_.size()} + 2 * uint64_t{pendingBands_.size()};
+}
+
+void SpriteDrawer::buildBandIndex() {
+    dropBandIndex();
+    std::vector<std::size_t> counts(pendingBands_.size(), 0);
+    uint64_t entries = 0;
+    for (const SpriteState& state : states_) {
+        for (uint32_t band = state.span.first; band < state.span.end; ++band) ++counts[band];
+        entries += state.span.end - state.span.first;
+    }
+    if (entries > getBandIndexBudget()) return;
+    bandEntries_.resize(pendingBands_.size());
+    for (std::size_t band = 0; band < bandEntries_.size(); ++band) bandEntries_[band].reserve(counts[band]);
+    for (uint32_t slot = 0; slot < states_.size(); ++slot) {
+        const BandSpan span = states_[slot].span;
+        const Rect& rect = commands_[slot].rect;
+        for (uint32_t band = span.first; band < span.end; ++band) {
+            bandEntries_[band].push_back(BandEntry{slot, rect.left, rect.right});
+        }
+    }
+    bandIndexEntries_ = entries;
+    bandIndexed_ = true;
+}
+
+void SpriteDrawer::dropBandIndex() {
+    bandIndexed_ = false;
+    bandEntries_.clear();
+    bandEntries_.shrink_to_fit();
+    bandIndexEntries_ = 0;
+}
+
+void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect) {
+    if (!bandIndexed_) return;
+    const auto inside = [](uint32_t band, BandSpan span) { return band >= span.first && band < span.end; };
+    const auto place = [slot](std::vector<BandEntry>& entries) {
+        return std::lower_bound(entries.begin(), entries.end(), slot,
+                                [](const BandEntry& entry, uint32_t key) { return entry.slot < key; });
+    };
+    for (uint32_t band = from.first; band < from.end; ++band) {
+        if (!inside(band, to)) bandEntries_[band].erase(place(bandEntries_[band]));
+    }
+    for (uint32_t band = to.first; band < to.end; ++band) {
+        std::vector<BandEntry>& entries = bandEntries_[band];
+        const auto at = place(entries);
+        if (inside(band, from)) {
+            // Still in this band; its columns may have moved.
+            at->left = rect.left;
+            at->right = rect.right;
+        } else {
+            entries.insert(at, BandEntry{slot, rect.left, rect.right});
+        }
+    }
+    bandIndexEntries_ = bandIndexEntries_ + (to.end - to.first) - (from.end - from.first);
+    // Tall sprites moved over many thin bands: walking every command is now cheaper.
+    if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+}
+
 SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
     const auto width = static_cast<int32_t>(width_);
     const auto height = static_cast<int32_t>(height_);
     // Bands span the full width, so sharing a pixel with one is a matter of rows.
-    if (rect.left >= rect.right || rect.top >= rect.bottom || rect.right <= 0 || rect.left >= width ||
-        rect.bottom <= 0 || rect.top >= height) {
+    if (!shareAnyPixel(rect, Rect{0, 0, width, height})) {
         return BandSpan{};
     }
     const auto top = static_cast<uint64_t>(std::max(rect.top, 0));
@@ -192,43 +327,13 @@ SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
                     static_cast<uint32_t>((bottom + bandHeight_ - 1) / bandHeight_)};
 }
 
-void SpriteDrawer::clearSnapshot() {
-    // clear() keeps the capacity: the next frame allocates nothing.
-    commands_.clear();
-    commandSpans_.clear();
-    bandCommandStart_.clear();
-    bandCommands_.clear();
-}
-
-void SpriteDrawer::indexCommandsByBand() {
-    if (commands_.size() > std::numeric_limits<uint32_t>::max()) return;
-
-    uint64_t entries = 0;
-    commandSpans_.reserve(commands_.size());
-    for (const DrawCommand& command : commands_) {
-        const BandSpan span = getBandSpan(command.rect);
-        commandSpans_.push_back(span);
-        entries += span.end - span.first;
+std::vector<DrawCommand> SpriteDrawer::getCommands() const {
+    std::vector<DrawCommand> visible;
+    if (!frameDraws_) return visible;
+    for (std::size_t slot = 0; slot < states_.size(); ++slot) {
+        if (states_[slot].visible) visible.push_back(commands_[slot]);
     }
-    if (entries > kIndexEntriesPerCommand * uint64_t{commands_.size()} + 2 * uint64_t{frameBands_.size()}) return;
-
-    // A counting sort by band: counts go one slot to the right so that the
-    // prefix sum leaves each band's first slot in its own place.
-    bandCommandStart_.assign(frameBands_.size() + 1, 0);
-    for (const BandSpan& span : commandSpans_) {
-        for (uint32_t band = span.first; band < span.end; ++band) ++bandCommandStart_[band + 1];
-    }
-    std::partial_sum(bandCommandStart_.begin(), bandCommandStart_.end(), bandCommandStart_.begin());
-    bandCommands_.resize(static_cast<std::size_t>(entries));
-    for (std::size_t i = 0; i < commandSpans_.size(); ++i) {
-        const BandSpan span = commandSpans_[i];
-        for (uint32_t band = span.first; band < span.end; ++band) {
-            bandCommands_[bandCommandStart_[band]++] = static_cast<uint32_t>(i);
-        }
-    }
-    // Filling advanced each start to the next band's; move them back.
-    std::copy_backward(bandCommandStart_.begin(), bandCommandStart_.end() - 1, bandCommandStart_.end());
-    bandCommandStart_.front() = 0;
+    return visible;
 }
 
 void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
@@ -243,24 +348,37 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     const int32_t bandTop = static_cast<int32_t>(uint64_t{index} * bandHeight_);
     const ClipContext context{
         Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
+    const auto reaches = [&](const DrawCommand& command) { return shareAnyPixel(command.rect, dirtyRect); };
 
-    if (bandCommandStart_.empty()) {
+    // Counted per band, so that workers meet on the counter once a band.
+    uint64_t draws = 0;
+    if (!bandIndexed_) {
         std::size_t k = 0;
-        while (k < commands_.size() && !shareAnyPixel(commands_[k].rect, dirtyRect)) ++k;
+        while (k < commands_.size() && !(states_[k].visible && reaches(commands_[k]))) ++k;
         drawBackgroundIfUncovered(k < commands_.size() ? &commands_[k] : nullptr, dirtyRect, context, target);
-        for (; k < commands_.size(); ++k) drawCommand(commands_[k], dirtyRect, context, target);
-        return;
+        for (; k < commands_.size(); ++k) {
+            if (states_[k].visible) draws += drawCommand(commands_[k], dirtyRect, context, target);
+        }
+    } else {
+        const std::vector<BandEntry>& entries = bandEntries_[index];
+        const std::size_t end = entries.size();
+        // Columns first, from the entry itself; rows only for what lies within them.
+        const auto reachesAt = [&](std::size_t k) {
+            return entries[k].left < dirtyRect.right && dirtyRect.left < entries[k].right &&
+                   reaches(commands_[entries[k].slot]);
+        };
+        std::size_t k = 0;
+        while (k < end && !reachesAt(k)) ++k;
+        drawBackgroundIfUncovered(k < end ? &commands_[entries[k].slot] : nullptr, dirtyRect, context, target);
+        for (; k < end; ++k) {
+            // A band's commands lie apart among all the sprites'; with many
+            // sprites the one two places on is asked for while this one draws.
+            if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[entries[k + kBandPrefetchDistance].slot]);
+            if (entries[k].left >= dirtyRect.right || dirtyRect.left >= entries[k].right) continue;
+            draws += drawCommand(commands_[entries[k].slot], dirtyRect, context, target);
+        }
     }
-    const std::size_t end = bandCommandStart_[index + 1];
-    std::size_t k = bandCommandStart_[index];
-    while (k < end && !shareAnyPixel(commands_[bandCommands_[k]].rect, dirtyRect)) ++k;
-    drawBackgroundIfUncovered(k < end ? &commands_[bandCommands_[k]] : nullptr, dirtyRect, context, target);
-    for (; k < end; ++k) {
-        // A band's commands lie apart in the snapshot; with many sprites the
-        // one two places on is asked for while this one draws.
-        if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[bandCommands_[k + kBandPrefetchDistance]]);
-        drawCommand(commands_[bandCommands_[k]], dirtyRect, context, target);
-    }
+    commandDraws_.fetch_add(draws, std::memory_order_relaxed);
 }
 
 void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect,
@@ -271,11 +389,11 @@ void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Re
     backgroundFills_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
+bool SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                                IImage& target) const {
     // Rejecting here is cheaper than a trip through the dispatcher, and it
     // keeps an empty sprite rectangle from counting as "the whole clip".
-    if (!shareAnyPixel(command.rect, dirtyRect)) return;
+    if (!shareAnyPixel(command.rect, dirtyRect)) return false;
     switch (command.kind) {
         case DrawKind::Fill:
             fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
@@ -286,6 +404,7 @@ void SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect
                  command.opacity);
             break;
     }
+    return true;
 }
 
 void SpriteDrawer::endFrame() {
@@ -293,7 +412,6 @@ void SpriteDrawer::endFrame() {
     frameOpen_ = false;
     if (!frameDraws_) return;
     frameDraws_ = false;
-    clearSnapshot();
     std::fill(frameBands_.begin(), frameBands_.end(), Rect{});
     frameManager_.reset();
 }

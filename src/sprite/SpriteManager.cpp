@@ -16,6 +16,7 @@ void SpriteManager::add(std::shared_ptr<ISprite> sprite) {
     if (!sprite) throw std::invalid_argument("SpriteManager::add: empty sprite reference");
     const int32_t id = sprite->getId();
     entries_.push_back(SpriteEntry{id, std::move(sprite)});
+    ++orderVersion_;
     markUnsorted();
 }
 
@@ -35,6 +36,7 @@ void SpriteManager::sortIfUnsorted() {
     std::sort(entries_.begin(), entries_.end(),
               [](const SpriteEntry& a, const SpriteEntry& b) { return a.sprite->getZOrder() < b.sprite->getZOrder(); });
     unsorted_ = false;
+    ++orderVersion_;
 }
 
 }  // namespace tessary

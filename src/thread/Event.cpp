@@ -4,6 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -53,9 +55,22 @@ void observe(const Event* event) {
 
 const char kWaitFailed[] = "WaitForSingleObject API failed in %s method.";
 const char kWaitMethod[] = "tessary::Event::wait";
+const char kSetFailed[] = "SetEvent API failed in %s method.";
+const char kSetMethod[] = "tessary::Event::set";
+const char kResetFailed[] = "ResetEvent API failed in %s method.";
+const char kResetMethod[] = "tessary::Event::reset";
 
 [[noreturn]] void raise(int errorCode, const char* format, const char* method) {
     throw Win32Exception(static_cast<uint32_t>(errorCode), formatMessage(format, method));
+}
+
+std::atomic<uint32_t> failingOperations{0};
+std::atomic<int> failureErrorCode{0};
+
+void failIfRefusedForTesting(Event::Operation operation, const char* format, const char* method) {
+    if ((failingOperations.load(std::memory_order_relaxed) & operation) != 0) {
+        raise(failureErrorCode.load(std::memory_order_relaxed), format, method);
+    }
 }
 
 uint64_t nowNs() {
@@ -100,27 +115,30 @@ Event::Event() : handle_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
 Event::~Event() { close(handle_); }
 
 void Event::set() {
+    failIfRefusedForTesting(kSetOperation, kSetFailed, kSetMethod);
     const uint64_t one = 1;
     publish(this);
     for (;;) {
         if (write(handle_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return;
         // A full counter refuses the addition, and a full counter is signalled.
         if (errno == EAGAIN) return;
-        if (errno != EINTR) raise(errno, "SetEvent API failed in %s method.", "tessary::Event::set");
+        if (errno != EINTR) raise(errno, kSetFailed, kSetMethod);
     }
 }
 
 void Event::reset() {
+    failIfRefusedForTesting(kResetOperation, kResetFailed, kResetMethod);
     uint64_t drained = 0;
     for (;;) {
         if (read(handle_, &drained, sizeof drained) == static_cast<ssize_t>(sizeof drained)) return;
         // An empty counter has nothing to drain: the event was not signalled.
         if (errno == EAGAIN) return;
-        if (errno != EINTR) raise(errno, "ResetEvent API failed in %s method.", "tessary::Event::reset");
+        if (errno != EINTR) raise(errno, kResetFailed, kResetMethod);
     }
 }
 
 bool Event::wait(uint32_t timeoutMs) const {
+    failIfRefusedForTesting(kWaitOperation, kWaitFailed, kWaitMethod);
     pollfd fd{handle_, POLLIN, 0};
     if (pollReadable(&fd, 1, timeoutMs) == 0) return false;
     observe(this);
@@ -131,19 +149,33 @@ int Event::wait(const Event* const* first, const Event* const* last) {
     // An empty set can never be signalled; refuse it as the system refuses an
     // invalid parameter instead of blocking forever.
     if (first == last) raise(EINVAL, kWaitFailed, kWaitMethod);
-    std::vector<pollfd> fds;
-    fds.reserve(static_cast<std::size_t>(last - first));
-    for (const Event* const* event = first; event != last; ++event) fds.push_back(pollfd{(*event)->handle_, POLLIN, 0});
-    pollReadable(fds.data(), fds.size(), kInfinite);
+    failIfRefusedForTesting(kWaitOperation, kWaitFailed, kWaitMethod);
+    const auto count = static_cast<std::size_t>(last - first);
+    // The system waits on two events at a time (an interrupt and one more),
+    // every frame: those stay off the heap.
+    std::array<pollfd, 4> few{};
+    std::vector<pollfd> many;
+    pollfd* fds = few.data();
+    if (count > few.size()) {
+        many.resize(count);
+        fds = many.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) fds[i] = pollfd{first[i]->handle_, POLLIN, 0};
+    pollReadable(fds, count, kInfinite);
     // One poll pass fills every entry, so the lowest readable entry is the
     // earliest signalled position of that pass.
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if ((fds[i].revents & POLLIN) != 0) {
             observe(first[i]);
             return static_cast<int>(i);
         }
     }
     raise(EIO, kWaitFailed, kWaitMethod);  // ready without a readable entry: not a state the kernel reports
+}
+
+void Event::setFailureForTesting(uint32_t operations, int errorCode) {
+    failureErrorCode.store(errorCode, std::memory_order_relaxed);
+    failingOperations.store(operations, std::memory_order_relaxed);
 }
 
 }  // namespace tessary

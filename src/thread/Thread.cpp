@@ -22,9 +22,18 @@ std::atomic<int> creationFailureForTesting{0};
 
 }  // namespace
 
-struct Thread::Handle {
-    pthread_t id;
+struct Thread::Run {
+    ThreadNotifier notifier;
+    Thread::Body body;
+    pthread_t id{};
 };
+
+namespace {
+
+// The Run of the thread this code runs on, if it is a Thread's.
+thread_local const void* currentRun = nullptr;
+
+}  // namespace
 
 void ThreadNotifier::sleep() {
     if (interruptEvent_.wait(1)) {
@@ -49,46 +58,53 @@ Thread::~Thread() {
     try {
         stop();
     } catch (...) {
-        // The interrupt could not be signalled; the thread still uses this
-        // object, so wait for it to end on its own rather than free it under it.
+        // The interrupt could not be signalled; the thread may still be
+        // waiting for it, but freeing what it uses under it would be worse.
         join();
     }
-    // The body, then the notifier, go in reverse order of declaration.
 }
 
 void Thread::start(Body body) {
-    // A live thread runs the stored body and reads the notifier: never replace
-    // them under it.
-    if (handle_ != nullptr) stop();
-    body_ = std::move(body);
-    notifier_.interruptEvent_.reset();
-    std::unique_ptr<Handle> handle(new Handle{});
+    if (run_ != nullptr) stop();
+    // A fresh notifier per run: the new body begins uninterrupted.
+    auto run = std::make_shared<Run>();
+    run->body = std::move(body);
+    auto threadsRun = std::make_unique<std::shared_ptr<Run>>(run);
     int failure = creationFailureForTesting.load(std::memory_order_relaxed);
-    if (failure == 0) failure = pthread_create(&handle->id, nullptr, &Thread::threadProc, this);
+    if (failure == 0) failure = pthread_create(&run->id, nullptr, &Thread::threadProc, threadsRun.get());
     if (failure != 0) return;  // the body never runs; stop, join and the destructor return at once
-    handle_ = handle.release();
+    threadsRun.release();      // the new thread owns it now
+    run_ = std::move(run);
 }
 
-void Thread::interrupt() { notifier_.interruptEvent_.set(); }
+void Thread::interrupt() {
+    if (run_ != nullptr) run_->notifier.interruptEvent_.set();
+}
+
+bool Thread::isOwnThread() const { return currentRun == run_.get(); }
 
 void Thread::join() {
-    if (handle_ == nullptr) return;
+    if (run_ == nullptr) return;
+    if (isOwnThread()) {
+        // Nobody is left to wait for this thread: it frees its own system
+        // resources when it ends, and its Run through its own reference.
+        pthread_detach(pthread_self());
+        run_.reset();
+        return;
+    }
     void* result = nullptr;
-    // A failed join (only a thread joining itself gets one) keeps the handle,
-    // so that the owner can still join the thread before it frees this object.
-    if (pthread_join(handle_->id, &result) != 0) return;
+    if (pthread_join(run_->id, &result) != 0) return;
     exitCode_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
-    delete handle_;
-    handle_ = nullptr;
+    run_.reset();
 }
 
 void Thread::stop() {
-    if (handle_ == nullptr) return;
+    if (run_ == nullptr) return;
     interrupt();
     join();
 }
 
-bool Thread::isStarted() const { return handle_ != nullptr; }
+bool Thread::isStarted() const { return run_ != nullptr; }
 
 uint32_t Thread::getExitCode() const { return exitCode_; }
 
@@ -96,12 +112,16 @@ void Thread::setCreationFailureForTesting(int errorCode) {
     creationFailureForTesting.store(errorCode, std::memory_order_relaxed);
 }
 
-void* Thread::threadProc(void* self) {
-    Thread& thread = *static_cast<Thread*>(self);
+void* Thread::threadProc(void* run) {
+    // Held to the end: when the owner let the thread go, this is the last
+    // reference, and the body is released here, after it returned.
+    const std::shared_ptr<Run> self =
+        std::move(*std::unique_ptr<std::shared_ptr<Run>>(static_cast<std::shared_ptr<Run>*>(run)));
+    currentRun = self.get();
     uint32_t exitCode = 0;
     try {
         // An empty body raises std::bad_function_call here.
-        thread.body_(thread.notifier_);
+        self->body(self->notifier);
     } catch (const std::exception&) {
         exitCode = kExitFailure;
 #if defined(__GLIBCXX__)
@@ -112,6 +132,7 @@ void* Thread::threadProc(void* self) {
         // Not from the standard hierarchy: still a failed body, not a dead process.
         exitCode = kExitFailure;
     }
+    currentRun = nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode));
 }
 

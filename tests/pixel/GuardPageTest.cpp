@@ -1,6 +1,7 @@
-// A source whose allocation ends 15 bytes after its last row, followed by an
-// inaccessible page: the vector bodies may read into that slack, never past
-// it, so an over-read faults at once.
+// Images followed by an inaccessible page. A source's allocation ends 15 bytes
+// after its last row: the vector bodies may read into that slack, never past
+// it. A target's ends with its last pixel: no path may read or write past it.
+// Either fault shows at once.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Color.h>
+#include <tessary/pixel/Fill.h>
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/KernelPath.h>
@@ -20,15 +23,14 @@
 namespace tessary::test {
 namespace {
 
-// An IImage over mapped memory: rows, then exactly Image::kSlackBytes, then a
+// An IImage over mapped memory: rows, then exactly `slack` bytes, then a
 // PROT_NONE page.
 class FencedImage : public IImage {
 public:
-    FencedImage(int32_t width, int32_t height, PixelFormat format)
+    FencedImage(int32_t width, int32_t height, PixelFormat format, std::size_t slack = Image::kSlackBytes)
         : width_(width), height_(height), format_(format), pitch_(width * bytesPerPixel(format)) {
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t bytes =
-            static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height) + Image::kSlackBytes;
+        const std::size_t bytes = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height) + slack;
         const std::size_t dataPages = (bytes + page - 1) / page;
         length_ = (dataPages + 1) * page;
         void* mapped = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -85,6 +87,58 @@ TEST(GuardedSource, NoPathReadsPastTheSlack) {
     }
     SUCCEED();
 }
+
+// Every member of both families up to the target's last pixel, at every
+// width up to 40 (so at every row alignment the mapping gives), also where
+// the opaque fill stores one run of 64 pixels and more.
+TEST(GuardedTarget, NoPathTouchesMemoryPastTheLastPixel) {
+    for (int32_t p = 0; p < kKernelPathCount; ++p) {
+        const auto path = static_cast<KernelPath>(p);
+        if (!isKernelPathSupported(path)) continue;
+        for (int32_t width = 1; width <= 40; ++width) {
+            FencedImage target(width, 3, PixelFormat::Bgrx32, 0);
+            const Rect whole{0, 0, width, 3};
+            const Rect rightPart{width / 2, 1, width + 5, 8};
+            for (int32_t m = 0; m < kBlendModeCount; ++m) {
+                const auto mode = static_cast<BlendMode>(m);
+                for (const uint8_t opacity : {uint8_t{255}, uint8_t{100}}) {
+                    for (const Color& color : {Color::rgb(200, 10, 60), Color::rgba(200, 10, 60, 90)}) {
+                        fill(path, color, nullptr, target, mode, whole, opacity);
+                        fill(path, color, nullptr, target, mode, rightPart, opacity);
+                    }
+                    for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+                        const TestImage source(width + 5, 8, static_cast<PixelFormat>(f));
+                        blit(path, {0, 0}, nullptr, source, target, mode, whole, opacity);
+                        blit(path, {1, 1}, nullptr, source, target, mode, rightPart, opacity);
+                    }
+                }
+            }
+        }
+    }
+    SUCCEED();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARY_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TESSARY_TEST_ADDRESS_SANITIZER)
+// Under AddressSanitizer every store is checked, the long opaque runs
+// included: a target claiming a row more than its buffer holds is reported
+// when one run of 400 pixels (not a byte-repeating colour) runs past it.
+TEST(SanitizedStoresDeathTest, AnOpaqueRunPastItsBufferIsReported) {
+    EXPECT_DEATH(
+        {
+            Image target(100, 4, 400, ByteBuffer(new uint8_t[400 * 3]));
+            fill(Color::rgb(1, 2, 3), nullptr, target, BlendMode::Normal, {0, 0, 100, 4}, 255);
+        },
+        "heap-buffer-overflow");
+}
+#endif
 
 }  // namespace
 }  // namespace tessary::test

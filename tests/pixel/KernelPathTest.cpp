@@ -33,6 +33,37 @@ TEST(KernelPaths, PortableIsAlwaysThereAndTheBestIsSupported) {
     EXPECT_FALSE(isKernelPathSupported(static_cast<KernelPath>(7)));
 }
 
+TEST(KernelPaths, TheActivePathStartsAsTheBestAndCanBeSelected) {
+    EXPECT_EQ(getActiveKernelPath(), getBestKernelPath());
+    TestImage target(20, 3, PixelFormat::Bgrx32);
+    for (int32_t p = 0; p < kKernelPathCount; ++p) {
+        const auto path = static_cast<KernelPath>(p);
+        if (!isKernelPathSupported(path)) {
+            const KernelPath before = getActiveKernelPath();
+            EXPECT_THROW(setActiveKernelPath(path), std::invalid_argument) << getKernelPathName(path);
+            EXPECT_EQ(getActiveKernelPath(), before);
+            continue;
+        }
+        setActiveKernelPath(path);
+        EXPECT_EQ(getActiveKernelPath(), path);
+        // Drawing without a path runs on the selected one; every path draws the
+        // same bytes, so only that it draws shows here.
+        fill(Color::rgba(10, 200, 30, 77), nullptr, target, BlendMode::Add, {1, 0, 19, 3}, 100);
+        blit({0, 0}, nullptr, target, target, BlendMode::Normal, {0, 1, 20, 2}, 255);
+    }
+    EXPECT_THROW(setActiveKernelPath(static_cast<KernelPath>(7)), std::invalid_argument);
+    setActiveKernelPath(getBestKernelPath());
+    EXPECT_EQ(getActiveKernelPath(), getBestKernelPath());
+}
+
+TEST(KernelPaths, EveryPathHasItsName) {
+    EXPECT_STREQ(getKernelPathName(KernelPath::Portable), "portable");
+    EXPECT_STREQ(getKernelPathName(KernelPath::Sse2), "sse2");
+    EXPECT_STREQ(getKernelPathName(KernelPath::Avx2), "avx2");
+    EXPECT_STREQ(getKernelPathName(KernelPath::Avx512), "avx512");
+    EXPECT_STREQ(getKernelPathName(static_cast<KernelPath>(7)), "unknown");
+}
+
 std::vector<KernelPath> simdPaths() {
     std::vector<KernelPath> paths;
     for (int32_t p = 0; p < kKernelPathCount; ++p)

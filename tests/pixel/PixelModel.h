@@ -43,8 +43,6 @@ inline bool isVectorColumn(std::uintptr_t rowAddress, int32_t left, int32_t righ
     return x >= first && x < bodyEnd;
 }
 
-inline bool hasPixels(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
-
 // One source pixel as blue, green, red, byte 3 (alpha for formats with one).
 struct SourcePixel {
     int channel[3];
@@ -87,13 +85,13 @@ inline void modelPixel(uint8_t* d, const SourcePixel& s, BlendMode mode, bool ve
 
 // The rect a fill draws on the target, or nothing.
 inline std::optional<Rect> modelFillArea(const ClipContext* context, const TestImage& target, const Rect& rect) {
-    if (!hasPixels(rect)) return std::nullopt;
+    if (!coversPixels(rect)) return std::nullopt;
     Rect area = rect;
     if (context != nullptr) {
         const int64_t l = int64_t{rect.left} + context->offset.x, r = int64_t{rect.right} + context->offset.x;
         const int64_t t = int64_t{rect.top} + context->offset.y, b = int64_t{rect.bottom} + context->offset.y;
         const Rect& c = context->clip;
-        if (hasPixels(c)) {
+        if (coversPixels(c)) {
             const int64_t cl = std::max<int64_t>(l, c.left), cr = std::min<int64_t>(r, c.right);
             const int64_t ct = std::max<int64_t>(t, c.top), cb = std::min<int64_t>(b, c.bottom);
             if (cl >= cr || ct >= cb) return std::nullopt;
@@ -109,7 +107,7 @@ inline std::optional<Rect> modelFillArea(const ClipContext* context, const TestI
     }
     const Rect d{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, target.getWidth()),
                  std::min(area.bottom, target.getHeight())};
-    if (!hasPixels(d)) return std::nullopt;
+    if (!coversPixels(d)) return std::nullopt;
     return d;
 }
 
@@ -133,7 +131,7 @@ inline void modelFill(const Color& color, const ClipContext* context, TestImage&
 // Blit: destination (x, y) of the placed rect shows source (x - R.left + origin.x, y - R.top + origin.y).
 inline void modelBlit(const Point& origin, const ClipContext* context, const TestImage& source, TestImage& target,
                       BlendMode mode, const Rect& rect, uint8_t opacity) {
-    if (!hasPixels(rect) || opacity == 0 || static_cast<uint32_t>(mode) > 4 ||
+    if (!coversPixels(rect) || opacity == 0 || static_cast<uint32_t>(mode) > 4 ||
         static_cast<uint32_t>(source.getFormat()) > 4)
         return;
     int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
@@ -144,7 +142,7 @@ inline void modelBlit(const Point& origin, const ClipContext* context, const Tes
         b += context->offset.y;
     }
     const int64_t placedLeft = l, placedTop = t;
-    if (context != nullptr && hasPixels(context->clip)) {
+    if (context != nullptr && coversPixels(context->clip)) {
         l = std::max<int64_t>(l, context->clip.left);
         r = std::min<int64_t>(r, context->clip.right);
         t = std::max<int64_t>(t, context->clip.top);

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -21,6 +23,7 @@
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
+#include <tessary/thread/Event.h>
 #include <tessary/thread/Thread.h>
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
@@ -50,9 +53,10 @@ bool waitForComposedFrames(const Screen& screen, uint64_t count) {
 }
 
 // Every band exactly once, each with its full rectangle, in no particular order.
-void expectEveryBandOnce(const MemoryDeviceContext& dc, int32_t width, int32_t height, int32_t bandHeight) {
+void expectEveryBandOnce(const std::vector<MemoryDeviceContext::Presentation>& presentations, int32_t width,
+                         int32_t height, int32_t bandHeight) {
     std::map<int32_t, int32_t> timesByTop;
-    for (const auto& presentation : dc.getPresentations()) {
+    for (const auto& presentation : presentations) {
         const int32_t top = presentation.bandTop;
         EXPECT_EQ((Rect{0, top, width, std::min(height, top + bandHeight)}), presentation.dirty);
         ++timesByTop[top];
@@ -105,7 +109,7 @@ TEST_P(EveryBandOnceTest, AFullyDirtyFramePresentsEachBandExactlyOnce) {
     ASSERT_TRUE(waitForComposedFrames(screen, 1));
     // Two more passes: a clean drawer composes nothing more.
     ASSERT_TRUE(passes.waitForPass(passes.getPasses() + 2));
-    expectEveryBandOnce(dc, c.width, c.height, c.bandHeight);
+    expectEveryBandOnce(dc.getPresentations(), c.width, c.height, c.bandHeight);
     expectStillScene(dc);
 
     // Nothing changed, yet the whole area is presented again, once.
@@ -113,7 +117,7 @@ TEST_P(EveryBandOnceTest, AFullyDirtyFramePresentsEachBandExactlyOnce) {
     screen.invalidateAll();
     ASSERT_TRUE(waitForComposedFrames(screen, 2));
     ASSERT_TRUE(passes.waitForPass(passes.getPasses() + 2));
-    expectEveryBandOnce(dc, c.width, c.height, c.bandHeight);
+    expectEveryBandOnce(dc.getPresentations(), c.width, c.height, c.bandHeight);
     EXPECT_EQ(2u, screen.getComposedFrameCount());
     screen.stop();
 }
@@ -250,6 +254,26 @@ TEST(FrameLoopPassTest, APassWithNothingDirtyComposesNothingAndStillRunsTheCallb
     EXPECT_EQ(0u, dc.getPresentationCount());
 }
 
+TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) {
+    MemoryDeviceContext dc(64, 64);
+    PassCounter passes;
+    int calls = 0;  // the frame thread's
+    Screen screen(dc, 64, 64, fixedWorkers(2));
+    buildStillScene(screen);
+    screen.addFrameCallback([&calls](Screen& calling) -> bool {
+        if (++calls == 2) throw 42;
+        if (calls == 3) calling.invalidateAll();
+        return false;
+    });
+    passes.attach(screen);
+    screen.start();
+    // The pass after the throw still runs the callbacks and composes again.
+    ASSERT_TRUE(passes.waitForPass(5));
+    EXPECT_TRUE(waitForComposedFrames(screen, 2));
+    EXPECT_TRUE(screen.isRunning());
+    screen.stop();
+}
+
 TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     MemoryDeviceContext dc(16, 16);
     PassCounter passes;
@@ -343,12 +367,12 @@ TEST_F(FrameLoopThreadsTest, StartingTwiceLeavesOneFrameThread) {
     buildStillScene(screen);
     passes.attach(screen);
     screen.start();
-    ASSERT_TRUE(waitForThreadCount(baseline_ + 3));
+    ASSERT_TRUE(waitForThreadCount(baseline_ + 2));
     screen.start();
     ASSERT_TRUE(waitUntil([&] { return starts.load() == 2; }));
-    ASSERT_TRUE(waitForThreadCount(baseline_ + 3));
+    ASSERT_TRUE(waitForThreadCount(baseline_ + 2));
     ASSERT_TRUE(passes.waitForPass(passes.getPasses() + 5));
-    EXPECT_EQ(baseline_ + 3, countThreads());
+    EXPECT_EQ(baseline_ + 2, countThreads());
     EXPECT_TRUE(screen.isRunning());
     screen.stop();
     EXPECT_FALSE(screen.isRunning());
@@ -386,12 +410,46 @@ TEST_F(FrameLoopThreadsTest, TheTwoProgramsWorkerCounts) {
         Screen screen(dc, 64, 64, c.count);
         buildStillScene(screen);
         screen.start();
-        EXPECT_TRUE(waitForThreadCount(baseline_ + 1 + c.workers)) << c.name;
+        // n render workers: the frame thread and n - 1 threads beside it.
+        EXPECT_TRUE(waitForThreadCount(baseline_ + c.workers)) << c.name;
         ASSERT_TRUE(waitForComposedFrames(screen, 1));
         screen.stop();
         EXPECT_TRUE(waitForThreadCount(baseline_)) << c.name;
         expectStillScene(dc);
     }
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(FrameLoopThreadsTest, AtRestTheFrameLoopRunsNoPassUntilSomethingNeedsOne) {
+    MemoryDeviceContext dc(64, 64);
+    PassCounter passes;
+    Screen screen(dc, 64, 64, fixedWorkers(2));
+    buildStillScene(screen);
+    screen.start();
+    ASSERT_TRUE(waitForComposedFrames(screen, 1));
+
+    // Nothing dirty and no callback: the one pass that composed was the last.
+    const double cpuBegin = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(1u, screen.getPassCount());
+    EXPECT_LT(processCpuSeconds() - cpuBegin, 0.02) << "seconds of processor time in one second at rest";
+
+    screen.invalidateAll();
+    ASSERT_TRUE(waitForComposedFrames(screen, 2));
+    // Removes itself after its third call; then the loop rests again.
+    passes.attach(screen, [](Screen&, uint64_t) {});
+    int calls = 0;  // the frame thread's
+    screen.addFrameCallback([&calls](Screen&) { return ++calls == 3; });
+    ASSERT_TRUE(passes.waitForPass(3));
+    EXPECT_TRUE(waitForThreadCount(baseline_ + 2));
+    screen.stop();
+    EXPECT_TRUE(waitForThreadCount(baseline_));
+    EXPECT_EQ(2u, screen.getComposedFrameCount());
 }
 
 // Lets the system refuse threads for as long as it lives.
@@ -430,7 +488,58 @@ TEST_F(FrameLoopThreadsTest, WithoutWorkersTheFrameThreadComposesTheBandsItself)
         ASSERT_TRUE(passes.waitForPass(passes.getPasses() + 2));
         EXPECT_TRUE(waitForThreadCount(baseline_ + 1));
         screen.stop();
-        expectEveryBandOnce(dc, 800, 95, 10);
+        expectEveryBandOnce(dc.getPresentations(), 800, 95, 10);
+        expectStillScene(dc);
+    }
+}
+
+// Restores the system's own event operations when it goes, also when a test fails.
+class EventFailureReset {
+public:
+    EventFailureReset() = default;
+    ~EventFailureReset() { Event::setFailureForTesting(0, 0); }
+    EventFailureReset(const EventFailureReset&) = delete;
+    EventFailureReset& operator=(const EventFailureReset&) = delete;
+};
+
+// While the system refuses event operations, every frame is still composed
+// whole: a worker that is not woken, or that can no longer sleep, leaves its
+// bands to the others, and an end-of-frame signal that is not delivered only
+// costs time. Afterwards the Screen stops with every thread joined.
+TEST_F(FrameLoopThreadsTest, RefusedEventOperationsCostWorkersButNoBand) {
+    struct Case {
+        const char* name;
+        uint32_t operations;
+    };
+    const Case cases[] = {{"wake-ups", Event::kSetOperation},
+                          {"resets", Event::kResetOperation},
+                          {"wake-ups and resets", Event::kSetOperation | Event::kResetOperation}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDeviceContext dc(800, 95);
+        PassCounter passes;
+        // The frames recorded on the frame thread: two under refusal, one after.
+        std::vector<std::vector<MemoryDeviceContext::Presentation>> frames;
+        Screen screen(dc, 800, 95, fixedWorkers(3));
+        const EventFailureReset reset;
+        buildStillScene(screen);
+        passes.attach(screen, [&](Screen& calling, uint64_t pass) {
+            // Slower than the workers' wait for the next frame: they are asleep when it opens.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (pass == 3) Event::setFailureForTesting(c.operations, EBADF);
+            if (pass == 5 || pass == 7 || pass == 9) frames.push_back(dc.getPresentations());
+            if (pass == 7) Event::setFailureForTesting(0, 0);
+            if (pass == 3 || pass == 5 || pass == 7) {
+                dc.clearPresentations();
+                calling.invalidateAll();
+            }
+        });
+        screen.start();
+        ASSERT_TRUE(passes.waitForPass(10));
+        screen.stop();
+        EXPECT_TRUE(waitForThreadCount(baseline_));
+        ASSERT_EQ(3u, frames.size());
+        for (const auto& frame : frames) expectEveryBandOnce(frame, 800, 95, 10);
         expectStillScene(dc);
     }
 }
@@ -499,7 +608,7 @@ TEST_F(FrameLoopThreadsTest, InterruptingThePauseShutsDownCleanly) {
     passes.attach(screen);
     for (int run = 0; run < 2; ++run) {
         screen.start();
-        ASSERT_TRUE(waitForThreadCount(baseline_ + 4));
+        ASSERT_TRUE(waitForThreadCount(baseline_ + 3));
         // Nearly all of the frame thread's time is now spent in its pause.
         const uint64_t pauses = screen.getPauseCount();
         ASSERT_TRUE(waitUntil([&] { return screen.getPauseCount() >= pauses + 5; }));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <tessary/pixel/Image.h>
 #include <tessary/sprite/SpriteDrawer.h>
 
@@ -59,6 +61,18 @@ private:
     std::vector<uint32_t> pixels_;
     Image band_;
 };
+
+// Equal pictures of one width, or the first pixel that differs and how.
+inline ::testing::AssertionResult samePictures(const std::vector<uint32_t>& actual,
+                                               const std::vector<uint32_t>& expected, int32_t width) {
+    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "the sizes differ";
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] == expected[i]) continue;
+        return ::testing::AssertionFailure() << "pixel (" << i % std::size_t(width) << ", " << i / std::size_t(width)
+                                             << "): " << std::hex << actual[i] << " instead of " << expected[i];
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace testing
 }  // namespace tessary

@@ -177,7 +177,7 @@ TEST_F(SpriteDrawerFrame, SnapshotHoldsVisibleSpritesInSortedOrder) {
     EXPECT_FALSE(manager->isUnsorted());
 }
 
-TEST_F(SpriteDrawerFrame, EndFrameForgetsEverythingButTheCapacity) {
+TEST_F(SpriteDrawerFrame, EndFrameClosesTheFrameAndKeepsTheCommandsForTheNext) {
     for (int32_t i = 0; i < 20; ++i) addFill(i, i);
     drawer->invalidate(Rect{0, 0, 800, 600});
     drawer->beginFrame();
@@ -185,8 +185,10 @@ TEST_F(SpriteDrawerFrame, EndFrameForgetsEverythingButTheCapacity) {
     drawer->endFrame();
     EXPECT_FALSE(drawer->isDirty());
     EXPECT_TRUE(drawer->getCommands().empty());
-    EXPECT_GE(drawer->getCommands().capacity(), 20u);
     for (uint32_t i = 0; i < drawer->getBandCount(); ++i) EXPECT_EQ(drawer->getBandDirtyRect(i), Rect{});
+    drawer->invalidate(Rect{0, 0, 1, 1});
+    drawer->beginFrame();
+    EXPECT_EQ(drawer->getCommands().size(), 20u);
 }
 
 TEST_F(SpriteDrawerFrame, SpritesAddedBetweenFramesAppearInSortedPosition) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -435,6 +436,52 @@ TEST(EventFailureTest, CreationWithoutDescriptorsRaisesTheSystemError) {
     Event event;
     event.set();
     EXPECT_TRUE(event.wait(0));
+}
+
+// Makes the system refuse event operations for as long as it lives.
+class RefusedEventOperations {
+public:
+    RefusedEventOperations(uint32_t operations, int errorCode) { Event::setFailureForTesting(operations, errorCode); }
+    ~RefusedEventOperations() { Event::setFailureForTesting(0, 0); }
+    RefusedEventOperations(const RefusedEventOperations&) = delete;
+    RefusedEventOperations& operator=(const RefusedEventOperations&) = delete;
+};
+
+TEST(EventFailureTest, ARefusedOperationRaisesItsErrorAndChangesNothing) {
+    struct Case {
+        Event::Operation operation;
+        std::function<void(Event&)> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Event::kSetOperation, [](Event& event) { event.set(); }, "SetEvent API failed in tessary::Event::set method."},
+        {Event::kResetOperation, [](Event& event) { event.reset(); },
+         "ResetEvent API failed in tessary::Event::reset method."},
+        {Event::kWaitOperation, [](Event& event) { event.wait(0); },
+         "WaitForSingleObject API failed in tessary::Event::wait method."},
+        {Event::kWaitOperation,
+         [](Event& event) {
+             const Event* const sequence[] = {&event};
+             Event::wait(sequence, sequence + 1);
+         },
+         "WaitForSingleObject API failed in tessary::Event::wait method."},
+    };
+    for (const bool signalled : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.message);
+            Event event;
+            if (signalled) event.set();
+            try {
+                const RefusedEventOperations refused(c.operation, EBADF);
+                c.call(event);
+                ADD_FAILURE() << "the refused operation went through";
+            } catch (const Win32Exception& error) {
+                EXPECT_STREQ(c.message, error.what());
+                EXPECT_EQ(static_cast<uint32_t>(EBADF), error.getErrorCode());
+            }
+            EXPECT_EQ(signalled, event.wait(0));
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -294,6 +295,38 @@ TEST(ThreadLifecycleTest, DestroyingARunningThreadWaitsForItsEnd) {
     running.wait(Event::kInfinite);
     thread.reset();
     EXPECT_TRUE(ended.load());
+}
+
+// Destroyed from its own body, a Thread cannot wait for itself: it lets the
+// thread go, which keeps its notifier and body until the body returns.
+TEST(ThreadLifecycleTest, DestroyedFromItsOwnBodyTheThreadEndsOnItsOwn) {
+    // Its state is shared with the waiter: the thread frees nothing the test thread uses.
+    class Released {
+    public:
+        explicit Released(std::promise<void> promise) : promise_(std::move(promise)) {}
+        ~Released() { promise_.set_value(); }
+        Released(const Released&) = delete;
+        Released& operator=(const Released&) = delete;
+
+    private:
+        std::promise<void> promise_;
+    };
+    Event go;
+    std::promise<void> release;
+    // Ready when the body, the last thing the thread holds, is released.
+    const std::future<void> released = release.get_future();
+    bool interruptedAfterwards = false;
+    auto thread = std::make_unique<Thread>();
+    thread->start([&, releasedOnExit = std::make_shared<Released>(std::move(release))](ThreadNotifier& notifier) {
+        go.wait(Event::kInfinite);  // until start() has returned
+        thread.reset();
+        interruptedAfterwards = notifier.isInterrupted();
+        static_cast<void>(releasedOnExit);
+    });
+    go.set();
+    ASSERT_EQ(std::future_status::ready, released.wait_for(std::chrono::seconds(60)));
+    EXPECT_EQ(nullptr, thread);
+    EXPECT_TRUE(interruptedAfterwards);
 }
 
 TEST(ThreadLifecycleTest, StartingARunningThreadStopsTheOldBodyFirst) {

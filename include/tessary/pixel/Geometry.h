@@ -52,6 +52,18 @@ constexpr bool operator!=(const Point& a, const Point& b) { return !(a == b); }
 /// never normalised.
 constexpr bool isEmpty(const Rect& r) { return r.left == r.right || r.top == r.bottom; }
 
+/// True when a rect holds at least one pixel. Unlike isEmpty, a rect with
+/// left > right or top > bottom (which nothing builds) holds none either.
+constexpr bool coversPixels(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
+
+/// True when both rects hold pixels and share one. This differs on purpose
+/// from intersect, for which an empty operand means "no restriction".
+constexpr bool shareAnyPixel(const Rect& a, const Rect& b) {
+    return coversPixels(a) && coversPixels(b) &&
+           coversPixels(Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                             std::min(a.bottom, b.bottom)});
+}
+
 /// a + b, clamped to the int32 range. Coordinates come from callers that may
 /// place sprites anywhere in int32; a shifted edge saturates instead of
 /// wrapping, so a far-away rectangle stays far away.

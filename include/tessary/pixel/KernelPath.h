@@ -1,7 +1,7 @@
 #pragma once
 // Which instruction set the fill and blit kernels run on. Every path draws
 // the same bytes; they differ only in speed. fill and blit without a path
-// argument use getBestKernelPath().
+// argument use the active path, which starts as getBestKernelPath().
 
 #include <cstdint>
 
@@ -15,19 +15,29 @@ enum class KernelPath : int32_t {
     Portable = 0,  // plain C++, any processor
     Sse2 = 1,      // x86-64 baseline
     Avx2 = 2,      // chosen at run time when the processor has it
+    Avx512 = 3,    // AVX-512 F, BW and VL, when the processor and the operating system support them
 };
 
 /// The number of kernel paths.
-constexpr int32_t kKernelPathCount = 3;
+constexpr int32_t kKernelPathCount = 4;
 
 /// True when the path is built into this program and the processor runs it.
-/// Any thread may ask.
+/// Any thread may ask; the processor is asked once, later calls look the
+/// answer up.
 TESSARY_API bool isKernelPathSupported(KernelPath path);
 
 /// The fastest supported path, decided once from the processor's features.
 TESSARY_API KernelPath getBestKernelPath();
 
-/// The path's name in lower case ("sse2"), for reports; a static string.
+/// The path fill and blit take when none is named. Tests and benchmarks may
+/// select another supported one (std::invalid_argument otherwise); the choice
+/// is process-wide, so select it before drawing starts, not while other
+/// threads draw.
+TESSARY_API KernelPath getActiveKernelPath();
+TESSARY_API void setActiveKernelPath(KernelPath path);
+
+/// The path's name in lower case ("portable", "sse2", "avx2", "avx512";
+/// "unknown" for a code outside the enum), for reports; a static string.
 TESSARY_API const char* getKernelPathName(KernelPath path);
 
 }  // namespace tessary

@@ -3,25 +3,21 @@
 // drawer, creates sprites, keeps the per-frame callbacks, runs the frame
 // thread and copies composed bands to the window.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include <tessary/Export.h>
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
-#include <tessary/platform/CriticalSection.h>
 #include <tessary/platform/IDeviceContext.h>
-#include <tessary/screen/FrameJob.h>
 #include <tessary/screen/WorkerCount.h>
 #include <tessary/thread/Thread.h>
 
 namespace tessary {
 
 class FillRectSprite;
+class FrameLoop;
 class IImage;
 class Image;
 class ImageSprite;
@@ -58,7 +54,11 @@ public:
     /// or for an empty worker count. `workerCount` is asked on the frame thread
     /// each time it starts. Created stopped.
     Screen(IDeviceContext& dc, int32_t width, int32_t height, WorkerCount workerCount = onePerProcessor());
-    /// Stops the frame thread first. Never call it from a frame callback.
+    /// Stops the frame thread first. When the last reference goes on the frame
+    /// thread itself (a callback that held it, or anything released there),
+    /// the pass ends at once, no callback is called again, and the frame
+    /// thread ends its workers and itself on its own, touching nothing of
+    /// the Screen.
     virtual ~Screen();
 
     Screen(const Screen&) = delete;
@@ -104,6 +104,11 @@ public:
     /// lowest sprite is an opaque Normal rectangle over all of it needs none.
     uint64_t getBackgroundFillCount() const;
 
+    /// At rest, with nothing dirty and no callback, the frame thread sleeps
+    /// until invalidateAll, setBackground, addFrameCallback, stop or
+    /// destruction. Sprites change only under frameLock, that is in frame
+    /// callbacks or while stopped, so nothing else can make anything dirty.
+
     /// Copies `dirty` (window coordinates) from a 32-bit band image whose row 0
     /// is window row bandTop: window pixel (x, y) receives the band's pixel at
     /// row y - bandTop, column x, its fourth byte ignored. Only the part of
@@ -124,36 +129,27 @@ public:
     bool isRunning() const { return frameThread_.isStarted(); }
 
     ///@{
-    /// Frames composed (passes that found something dirty) and pacing pauses
-    /// taken, since construction. Any thread may ask.
-    uint64_t getComposedFrameCount() const { return composedFrameCount_.load(std::memory_order_acquire); }
-    uint64_t getPauseCount() const { return pauseCount_.load(std::memory_order_acquire); }
+    /// Passes of the frame loop, frames composed (passes that found something
+    /// dirty) and pacing pauses taken, since construction. Any thread may ask.
+    uint64_t getPassCount() const;
+    uint64_t getComposedFrameCount() const;
+    uint64_t getPauseCount() const;
     ///@}
 
 private:
-    // The frame thread and the workers reach the lock, the job, the drawer and
-    // the callbacks through it.
-    friend struct FrameLoopAccess;
-
     static int32_t checkedWidth(int32_t width, int32_t height);
     void refuseFromFrameThread(const char* operation) const;
 
     // Declared in the order of construction; members are destroyed in reverse,
     // after the destructor has stopped the frame thread.
-    IDeviceContext& dc_;
     const int32_t width_;
     const int32_t height_;
     std::shared_ptr<SpriteManager> spriteManager_;
     std::shared_ptr<SpriteDrawer> spriteDrawer_;
-    std::vector<FrameCallback> frameCallbacks_;
+    // Shared with the running frame thread: it holds frameLock and the
+    // callbacks, which the frame thread still uses when the Screen goes on it.
+    std::shared_ptr<FrameLoop> frameLoop_;
     Thread frameThread_;
-    CriticalSection frameLock_;
-    FrameJob job_;
-
-    const WorkerCount workerCount_;
-    std::atomic<std::thread::id> frameThreadId_{};
-    std::atomic<uint64_t> composedFrameCount_{0};
-    std::atomic<uint64_t> pauseCount_{0};
 };
 
 }  // namespace tessary

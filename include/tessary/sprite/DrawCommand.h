@@ -25,8 +25,8 @@ struct TESSARY_API DrawCommand {
     Color color;
     /// Blit only: the source pixel that lands on rect's top-left corner.
     Point sourceOrigin;
-    /// Blit only. Not owned: the sprite keeps its image alive, and commands
-    /// live only inside one frame, which keeps its sprites' images alive.
+    /// Blit only. Not owned: the sprite keeps its image alive, and a frame
+    /// keeps the sprites' manager, and so every sprite, until it closes.
     const IImage* image = nullptr;
 };
 

@@ -26,7 +26,9 @@ public:
     DrawCommand getDrawCommand() const override;
 
     Rect getRect() const override { return rect_; }
-    /// The colour given at creation.
+    /// Stored unchanged, like the other setters; the caller invalidates.
+    void setColor(const Color& color);
+    /// The colour given at creation or by setColor.
     const Color& getColor() const { return color_; }
 
 private:

@@ -20,10 +20,7 @@ public:
     ImageSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, int32_t id, int32_t x,
                 int32_t y, int32_t zOrder, std::shared_ptr<Image> image);
 
-    void setPosition(int32_t x, int32_t y) override {
-        x_ = x;
-        y_ = y;
-    }
+    void setPosition(int32_t x, int32_t y) override;
     int32_t getX() const override { return x_; }
     int32_t getY() const override { return y_; }
 

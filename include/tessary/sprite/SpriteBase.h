@@ -16,8 +16,10 @@ class SpriteDrawer;
 /// What both kinds of sprite keep besides their geometry: identity, drawing
 /// order, visibility, blend mode, opacity, and the weak links through which
 /// they report changes to the screen's drawer and manager.
-/// The setters only store: the caller reports the change (ISprite says when
-/// and from which thread).
+/// The setters store, and each change of what the sprite draws is reported
+/// to the drawer, which keeps the sprite's draw command from frame to frame
+/// and takes it again only then. The caller still reports the area to
+/// redraw (ISprite says when and from which thread).
 class TESSARY_API SpriteBase : public ISprite {
 public:
     int32_t getId() const override { return id_; }
@@ -25,14 +27,14 @@ public:
     void setZOrder(int32_t zOrder) override { zOrder_ = zOrder; }
     int32_t getZOrder() const override { return zOrder_; }
 
-    void show() override { visible_ = true; }
-    void hide() override { visible_ = false; }
+    void show() override;
+    void hide() override;
     bool isVisible() const override { return visible_; }
 
-    void setBlendMode(BlendMode mode) override { blendMode_ = mode; }
+    void setBlendMode(BlendMode mode) override;
     BlendMode getBlendMode() const override { return blendMode_; }
 
-    void setOpacity(uint8_t opacity) override { opacity_ = opacity; }
+    void setOpacity(uint8_t opacity) override;
     uint8_t getOpacity() const override { return opacity_; }
 
     /// Reports the current sprite rectangle to the drawer; nothing once the drawer is gone.
@@ -51,7 +53,14 @@ protected:
     /// A command of `kind` over the sprite rectangle with the sprite's blend mode and opacity.
     DrawCommand makeDrawCommand(DrawKind kind) const;
 
+    /// Tells the drawer that what the sprite draws has changed: once until the
+    /// drawer has looked at it again, and only once the drawer keeps it.
+    void reportChange();
+
 private:
+    friend class SpriteDrawer;
+    static constexpr uint32_t kNoDrawerSlot = UINT32_MAX;
+
     std::weak_ptr<SpriteManager> manager_;
     std::weak_ptr<SpriteDrawer> drawer_;
     int32_t id_;
@@ -59,6 +68,11 @@ private:
     bool visible_ = false;
     BlendMode blendMode_ = BlendMode::Normal;
     uint8_t opacity_ = 255;
+    // The drawer's bookkeeping, written by the drawer and by the setters,
+    // both under the screen's frame lock: where the drawer keeps this
+    // sprite, and whether it has been told of a change it has not yet taken.
+    bool changeReported_ = false;
+    uint32_t drawerSlot_ = kNoDrawerSlot;
 };
 
 }  // namespace tessary

@@ -14,15 +14,26 @@
 
 namespace tessary {
 
+class ISprite;
+class SpriteBase;
 class SpriteManager;
 
 /// Composes the sprites of one screen band by band. The target is cut into
 /// horizontal bands with one dirty rectangle each; a frame redraws only those
 /// rectangles.
 ///
+/// Cost follows change. The drawer keeps every sprite's draw command, in
+/// drawing order, from frame to frame, with an index of the commands that
+/// reach each band. A sprite reports each change of what it draws (through
+/// its weak link to the drawer), and the next frame takes again only the
+/// commands of the sprites that reported, moving them in the index. Only an
+/// added sprite or a re-sort of the manager makes a frame take every command
+/// again. A frame then costs the changed sprites plus the draws its dirty
+/// rectangles need, however many sprites stand still elsewhere.
+///
 /// Frames. beginFrame() opens a frame: it takes the dirty rectangles marked so
-/// far and the draw commands of the visible sprites, and from then on
-/// drawBand() reads only that frame's own state. Everything that happens while
+/// far and brings the commands up to date, and from then on drawBand() reads
+/// only that frame's own state. Everything that happens while
 /// the frame is open -- invalidations, sprite changes, sprites created or
 /// dropped, a new background -- leaves the open frame as it was (the frame
 /// keeps alive whatever it draws) and is kept for the next frame: endFrame()
@@ -71,11 +82,16 @@ public:
     /// an opaque Normal fill over the whole dirty rectangle needs none. Any
     /// thread may ask.
     uint64_t getBackgroundFillCount() const { return backgroundFills_.load(std::memory_order_relaxed); }
+    /// Commands drawn so far: each command that reached a band's dirty
+    /// rectangle counts once for that band. Any thread may ask.
+    uint64_t getCommandDrawCount() const { return commandDraws_.load(std::memory_order_relaxed); }
 
     /// Opens a frame (see Frames above). When something is pending it sorts
-    /// the manager if needed and takes the visible sprites' draw commands in
-    /// drawing order; otherwise the frame draws nothing and the marks stay
-    /// pending. A frame still open is folded back into the pending state first.
+    /// the manager if needed and takes the draw commands of the sprites that
+    /// changed (of all sprites after an add or a re-sort); otherwise the frame
+    /// draws nothing and the marks and changes stay pending. A frame still
+    /// open is folded back into the pending state first. Throws
+    /// std::length_error for 2^32 - 1 sprites or more.
     void beginFrame();
 
     /// Composes band `index` of the open frame into `target`, whose row 0 is
@@ -102,9 +118,14 @@ public:
     /// std::out_of_range for an index >= getBandCount().
     Rect getBandDirtyRect(uint32_t index) const;
 
-    /// The open frame's commands in drawing order; empty when no frame is open
-    /// or the open one draws nothing.
-    const std::vector<DrawCommand>& getCommands() const { return commands_; }
+    /// The open frame's commands of visible sprites, in drawing order; empty
+    /// when no frame is open or the open one draws nothing. Made on request,
+    /// for inspection.
+    std::vector<DrawCommand> getCommands() const;
+
+    /// Called by a sprite whose drawn state changed, under the same lock as
+    /// every sprite change.
+    void noteChanged(SpriteBase& sprite);
 
 private:
     // Bands first .. end - 1 are the ones a rectangle shares pixels with.
@@ -113,15 +134,30 @@ private:
         uint32_t end = 0;
     };
 
+    // What the drawer keeps of each sprite besides its command.
+    struct SpriteState {
+        ISprite* sprite = nullptr;
+        // Empty while the sprite is hidden: a hidden sprite is in no band.
+        BandSpan span;
+        bool visible = false;
+    };
+
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
     BandSpan getBandSpan(const Rect& rect) const;
     void foldOpenFrameBack();
-    void clearSnapshot();
-    void indexCommandsByBand();
+    void takeEveryCommand(const SpriteManager& manager);
+    void takeChangedCommands();
+    void takeCommand(uint32_t slot);
+    void forgetCommands();
+    void buildBandIndex();
+    void dropBandIndex();
+    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect);
+    uint64_t getBandIndexBudget() const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
-    void drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
+    // True when the command reached the dirty rectangle and went to the kernels.
+    bool drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                      IImage& target) const;
 
     std::weak_ptr<SpriteManager> manager_;
@@ -134,6 +170,8 @@ private:
     bool pendingDirty_ = false;
     bool hasBackground_ = false;
     Color background_;
+    // Slots of sprites that reported a change since their command was taken.
+    std::vector<uint32_t> changedSlots_;
 
     // The open frame: read by drawBand, changed only by beginFrame and endFrame.
     bool frameOpen_ = false;
@@ -143,19 +181,38 @@ private:
     Color frameBackground_;
     // Holds every sprite, and so every image the commands point to, until the frame closes.
     std::shared_ptr<SpriteManager> frameManager_;
-    std::vector<DrawCommand> commands_;
 
-    // Which commands reach which band, built with the snapshot so that a band
-    // visits only the commands that can touch it instead of all of them.
-    // Band b's command indices, in drawing order, are
-    // bandCommands_[bandCommandStart_[b] .. bandCommandStart_[b + 1]).
-    // bandCommandStart_ is empty when the index would be too large (many
-    // tall commands over very many bands); then every band walks them all.
-    std::vector<BandSpan> commandSpans_;
-    std::vector<std::size_t> bandCommandStart_;
-    std::vector<uint32_t> bandCommands_;
+    // Kept from frame to frame, one slot per manager entry in drawing order;
+    // changed only by beginFrame. The commands apart from the rest, so that
+    // drawing a band reads nothing else.
+    std::vector<DrawCommand> commands_;
+    std::vector<SpriteState> states_;
+    // The manager's order the slots follow; commands_ is valid only when set.
+    bool haveCommands_ = false;
+    uint64_t commandsOrderVersion_ = 0;
+    // Slots of sprites that cannot report their changes (another ISprite, or
+    // one whose drawer link is not this drawer): taken again every frame.
+    std::vector<uint32_t> unreportedSlots_;
+
+    // One visible command in a band's list, with its columns, so that a
+    // band's walk skips what lies beside its dirty rectangle without
+    // reading the command itself.
+    struct BandEntry {
+        uint32_t slot = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+
+    // Which visible commands reach which band: band b's entries in drawing
+    // order are bandEntries_[b]. Empty, and every band walks every command,
+    // when it would take more entries than the budget (many tall commands
+    // over very many bands).
+    bool bandIndexed_ = false;
+    std::vector<std::vector<BandEntry>> bandEntries_;
+    uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};
+    mutable std::atomic<uint64_t> commandDraws_{0};
 };
 
 }  // namespace tessary

@@ -50,8 +50,13 @@ public:
     /// Every sprite, in drawing order after a sort.
     const std::vector<SpriteEntry>& getEntries() const { return entries_; }
 
+    /// Changes whenever the entries change place or number (an add, a sort),
+    /// so that whoever keeps something per entry knows when to take it again.
+    uint64_t getOrderVersion() const { return orderVersion_; }
+
 private:
     bool unsorted_ = false;
+    uint64_t orderVersion_ = 0;
     std::vector<SpriteEntry> entries_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <tessary/Export.h>
 #include <tessary/thread/Event.h>
@@ -12,9 +13,9 @@ namespace tessary {
 
 class Thread;
 
-/// The body's only view of its Thread: its three interruption points. Owned
-/// by the Thread; used by the body on the thread it runs on, while the owner
-/// interrupts from its own.
+/// The body's only view of its Thread: its three interruption points. Shared
+/// by the Thread and the thread it runs, one per start; used by the body on
+/// its thread, while the owner interrupts from its own.
 class TESSARY_API ThreadNotifier {
 public:
     /// Not interrupted.
@@ -53,7 +54,8 @@ public:
 
     /// Holds no thread.
     Thread();
-    /// stop(), then the body and the notifier are released.
+    /// stop(), then the body and the notifier are released (by the thread
+    /// itself, when it was let go from its own body).
     ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -66,7 +68,10 @@ public:
     /// Asks the body to stop at its next interruption point; does not wait.
     void interrupt();
     /// Waits without limit for the thread to end and releases it; returns at
-    /// once when no thread was started.
+    /// once when no thread was started. Called from the thread's own body,
+    /// which cannot wait for itself, it lets the thread go instead: the thread
+    /// ends on its own when its body returns and then frees its body and
+    /// notifier, so this object may be destroyed while the body still runs.
     void join();
     /// interrupt() and join() when a thread is held; otherwise nothing.
     void stop();
@@ -74,7 +79,8 @@ public:
     /// A thread is held (started and not yet joined).
     bool isStarted() const;
     /// The exit code of the last joined thread: 0 when its body returned,
-    /// kExitFailure when an exception escaped it.
+    /// kExitFailure when an exception escaped it. A thread let go from its own
+    /// body leaves it unchanged.
     uint32_t getExitCode() const;
 
     /// Tests make the system refuse new threads through this seam: while
@@ -83,13 +89,15 @@ public:
     static void setCreationFailureForTesting(int errorCode);
 
 private:
-    struct Handle;
-    // The entry of the new thread; `self` is the Thread. Returns the exit code.
-    static void* threadProc(void* self);
+    // What the running thread uses: shared with it, so that it outlives this
+    // object when the thread was let go from its own body.
+    struct Run;
+    // The entry of the new thread; `run` is a heap copy of its shared Run.
+    // Returns the exit code.
+    static void* threadProc(void* run);
+    bool isOwnThread() const;
 
-    Handle* handle_ = nullptr;
-    ThreadNotifier notifier_;
-    Body body_;
+    std::shared_ptr<Run> run_;  // set from start until joined or let go
     uint32_t exitCode_ = 0;
 };
 

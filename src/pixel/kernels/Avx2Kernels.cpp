@@ -1,6 +1,6 @@
 // The kernel tables of the AVX2 path. The program runs on any x86-64
 // processor, so only the code below the target region is compiled for AVX2,
-// and it runs only where getBestKernelPath() found AVX2. Everything shared
+// and it runs only where the processor has AVX2. Everything shared
 // with the other paths is included first, outside the region, so that no
 // function two paths share is ever compiled with AVX2 instructions.
 
@@ -34,6 +34,7 @@
 #include "pixel/kernels/Avx2Vector.h"
 #include "pixel/kernels/BlitKernel.h"
 #include "pixel/kernels/FillKernel.h"
+#include "pixel/kernels/KernelFamilies.h"
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/VectorOps.h"
 
@@ -46,15 +47,7 @@
 namespace tessary::kernels {
 
 // The kernels carry the AVX2 target of their templates' definitions above;
-// the accessors themselves run on any processor.
-namespace {
-constexpr FillKernelTable kFillKernels = makeFillKernelTable<Avx2Path>();
-constexpr BlitKernelTable kBlitKernels = makeBlitKernelTable<Avx2Path>();
-static_assert(kFillKernels.size() == 20);
-static_assert(kBlitKernels.size() == 50);
-}  // namespace
-
-const FillKernelTable& getAvx2FillKernels() { return kFillKernels; }
-const BlitKernelTable& getAvx2BlitKernels() { return kBlitKernels; }
+// the table itself is plain data, read on any processor.
+constexpr KernelTables kAvx2Kernels = makeKernelTables<Avx2Path>();
 
 }  // namespace tessary::kernels

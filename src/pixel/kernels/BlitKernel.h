@@ -26,7 +26,11 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 
 // Path provides BlitBody<Mode, Format, Weighting>: constructed from the
 // opacity weight, called with the address of 8 target pixels on a 16-byte
-// boundary and of the 8 source pixels they show.
+// boundary and of the 8 source pixels they show. A path with kRuns also
+// draws a whole body (groups(p, source, groups)), a run of any length in the
+// exact rounding (exactRun<Run>(p, source, count)) and a narrow row whose body
+// lies at pixels bodyFirst .. bodyFirst + bodyPixels - 1
+// (narrowRow(p, source, count, bodyFirst, bodyPixels)) itself.
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
@@ -42,11 +46,34 @@ struct BlitKernel {
         const Body& body;
 
         const uint8_t* sourceAt(int32_t x) const { return sourceRow + std::ptrdiff_t{x - left} * Reader::kBytes; }
-        void exactPixel(int32_t x) const {
+        template <Run Which>
+        void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
-            storeWord(p, composeExact<Mode, kWeighting>(Reader::read(sourceAt(x)), loadWord(p), opacityWeight));
+            const uint8_t* const source = sourceAt(x);
+            if constexpr (Path::kRuns) {
+                body.template exactRun<Which>(p, source, count);
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    storeWord(p + i * 4,
+                              composeWord<Mode, kWeighting, Rounding::Exact>(Reader::read(source + i * Reader::kBytes),
+                                                                             loadWord(p + i * 4), opacityWeight));
+            }
         }
-        void vectorBody(int32_t x) const { body(row + std::ptrdiff_t{x} * 4, sourceAt(x)); }
+        static constexpr bool kNarrowRows = Path::kRuns;
+        void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
+            body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
+                           segments.bodyEnd - segments.first);
+        }
+        void vectorGroups(int32_t x, int32_t groups) const {
+            uint8_t* const p = row + std::ptrdiff_t{x} * 4;
+            const uint8_t* const source = sourceAt(x);
+            if constexpr (Path::kRuns) {
+                body.groups(p, source, groups);
+            } else {
+                for (int32_t g = 0; g < groups; ++g)
+                    body(p + g * kGroupPixels * 4, source + g * kGroupPixels * Reader::kBytes);
+            }
+        }
     };
 
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
@@ -79,6 +106,8 @@ struct BlitKernel {
         }
 
         const Body body(opacityWeight);
+        prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
+                     (d.right - d.left) * 4);
         for (int32_t y = d.top; y < d.bottom; ++y) {
             uint8_t* const row = targetPixels + y * targetPitch;
             const uint8_t* const sourceRow =

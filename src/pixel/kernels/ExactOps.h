@@ -13,24 +13,35 @@
 
 namespace tessary::kernels {
 
-// (b × w + d × (256 − w)) >> 8 per channel, with one truncation: each lane's
-// sum is at most 255 × 256, so it never spills into the next lane.
-constexpr uint32_t mixWordExact(uint32_t b, uint32_t d, uint32_t w) {
+// Which of the two mixing formulas a pixel gets: the exact path (row heads,
+// tails and short rows) truncates the whole weighted sum once, the vector
+// body truncates each product on its own (ChannelMath.h).
+enum class Rounding { Exact, Split };
+
+// mixExact or mixSplit of every channel, a word at a time: red and blue share
+// one multiply as two 16-bit lanes, green gets its own. Exact: each lane's
+// sum is at most 255 × 256, so it never spills into the next lane. Split: the
+// two truncated halves add up to at most 255, so no lane overflows.
+template <Rounding R>
+constexpr uint32_t mixWord(uint32_t b, uint32_t d, uint32_t w) {
     const uint32_t iw = 256 - w;
-    const uint32_t rb = (((b & kRedBlueMask) * w + (d & kRedBlueMask) * iw) >> 8) & kRedBlueMask;
-    const uint32_t g = (((b & kGreenMask) * w + (d & kGreenMask) * iw) >> 8) & kGreenMask;
-    return rb | g;
+    if constexpr (R == Rounding::Exact) {
+        const uint32_t rb = (((b & kRedBlueMask) * w + (d & kRedBlueMask) * iw) >> 8) & kRedBlueMask;
+        const uint32_t g = (((b & kGreenMask) * w + (d & kGreenMask) * iw) >> 8) & kGreenMask;
+        return rb | g;
+    } else {
+        const uint32_t rb =
+            (((b & kRedBlueMask) * w) >> 8 & kRedBlueMask) + (((d & kRedBlueMask) * iw) >> 8 & kRedBlueMask);
+        const uint32_t g = (((b & kGreenMask) * w) >> 8 & kGreenMask) + (((d & kGreenMask) * iw) >> 8 & kGreenMask);
+        return rb | g;
+    }
 }
 
-// ((b × w) >> 8) + ((d × (256 − w)) >> 8) per channel: each product is
-// truncated on its own, as 16-bit vector lanes compute it. The two halves add
-// up to at most 255, so no lane overflows.
-constexpr uint32_t mixWordSplit(uint32_t b, uint32_t d, uint32_t w) {
-    const uint32_t iw = 256 - w;
-    const uint32_t rb =
-        (((b & kRedBlueMask) * w) >> 8 & kRedBlueMask) + (((d & kRedBlueMask) * iw) >> 8 & kRedBlueMask);
-    const uint32_t g = (((b & kGreenMask) * w) >> 8 & kGreenMask) + (((d & kGreenMask) * iw) >> 8 & kGreenMask);
-    return rb | g;
+// The weight of an alpha under an opacity weight, in the form that goes with
+// the same rounding's mix.
+template <Rounding R>
+constexpr int combinedWeight(int alpha, int opacityWeight) {
+    return R == Rounding::Exact ? weightExact(alpha, opacityWeight) : weightSplit(alpha, opacityWeight);
 }
 
 // 0xFF in every lane whose guard bit (bit 8 of the lane) is set, 0 elsewhere:
@@ -103,11 +114,12 @@ enum class Weighting {
     AlphaOpacity,  // each source pixel's alpha combined with the opacity
 };
 
-// The result of one pixel on the exact path: s is the source pixel (alpha in
-// byte 3 for Alpha weightings), d the destination, weight the constant weight
-// or the opacity weight o. Unweighted Normal stores s whole.
-template <BlendMode Mode, Weighting W>
-constexpr uint32_t composeExact(uint32_t s, uint32_t d, int weight) {
+// The result of one pixel: s is the source pixel (alpha in byte 3 for Alpha
+// weightings), d the destination, weight the constant weight or the opacity
+// weight o. Unweighted Normal stores s whole; without a weight both roundings
+// give the same bytes.
+template <BlendMode Mode, Weighting W, Rounding R>
+constexpr uint32_t composeWord(uint32_t s, uint32_t d, int weight) {
     if constexpr (W == Weighting::None) {
         if constexpr (Mode == BlendMode::Normal)
             return s;
@@ -116,21 +128,8 @@ constexpr uint32_t composeExact(uint32_t s, uint32_t d, int weight) {
     } else {
         int w = weight;
         if constexpr (W == Weighting::Alpha) w = toWeight(static_cast<int>(s >> 24));
-        if constexpr (W == Weighting::AlphaOpacity) w = weightExact(static_cast<int>(s >> 24), weight);
-        return mixWordExact(ExactBlend<Mode>::apply(s, d), d & kColorMask, static_cast<uint32_t>(w));
-    }
-}
-
-// The same pixel as the vector body computes it: split mix and split weight.
-template <BlendMode Mode, Weighting W>
-constexpr uint32_t composeSplit(uint32_t s, uint32_t d, int weight) {
-    if constexpr (W == Weighting::None) {
-        return composeExact<Mode, W>(s, d, weight);
-    } else {
-        int w = weight;
-        if constexpr (W == Weighting::Alpha) w = toWeight(static_cast<int>(s >> 24));
-        if constexpr (W == Weighting::AlphaOpacity) w = weightSplit(static_cast<int>(s >> 24), weight);
-        return mixWordSplit(ExactBlend<Mode>::apply(s, d), d & kColorMask, static_cast<uint32_t>(w));
+        if constexpr (W == Weighting::AlphaOpacity) w = combinedWeight<R>(static_cast<int>(s >> 24), weight);
+        return mixWord<R>(ExactBlend<Mode>::apply(s, d), d & kColorMask, static_cast<uint32_t>(w));
     }
 }
 

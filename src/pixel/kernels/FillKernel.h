@@ -19,8 +19,12 @@
 namespace tessary::kernels {
 
 // Path provides FillBody<Mode, Weighting>: constructed from the packed colour
-// and the vector path's weight, called with the address of 8 pixels on a
-// 16-byte boundary.
+// and the exact and the split weight; called with the address of 8 pixels on
+// a 16-byte boundary. A path with kRuns also draws a whole body
+// (groups(p, groups)), a run of any length in the exact rounding
+// (exactRun<Run>(p, count)) and a narrow row whose body lies at pixels
+// bodyFirst .. bodyFirst + bodyPixels - 1 (narrowRow(p, count, bodyFirst,
+// bodyPixels)) itself.
 template <class Path, BlendMode Mode, bool WithOpacity, bool Translucent>
 struct FillKernel {
     static constexpr Weighting kWeighting = WithOpacity || Translucent ? Weighting::Constant : Weighting::None;
@@ -33,11 +37,29 @@ struct FillKernel {
         int exactWeight;
         const Body& body;
 
-        void exactPixel(int32_t x) const {
+        template <Run Which>
+        void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
-            storeWord(p, composeExact<Mode, kWeighting>(color, loadWord(p), exactWeight));
+            if constexpr (Path::kRuns) {
+                body.template exactRun<Which>(p, count);
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    storeWord(p + i * 4,
+                              composeWord<Mode, kWeighting, Rounding::Exact>(color, loadWord(p + i * 4), exactWeight));
+            }
         }
-        void vectorBody(int32_t x) const { body(row + std::ptrdiff_t{x} * 4); }
+        static constexpr bool kNarrowRows = Path::kRuns;
+        void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
+            body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
+        }
+        void vectorGroups(int32_t x, int32_t groups) const {
+            uint8_t* const p = row + std::ptrdiff_t{x} * 4;
+            if constexpr (Path::kRuns) {
+                body.groups(p, groups);
+            } else {
+                for (int32_t g = 0; g < groups; ++g) body(p + g * kGroupPixels * 4);
+            }
+        }
     };
 
     static void run(IImage& target, const Rect& area, const FillRequest& request) {
@@ -73,7 +95,9 @@ struct FillKernel {
             return;
         }
 
-        const Body body(color, splitWeight);
+        const Body body(color, exactWeight, splitWeight);
+        prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
+                     (d.right - d.left) * 4);
         for (int32_t y = d.top; y < d.bottom; ++y) {
             uint8_t* const row = pixels + y * pitch;
             traverseRow(row, d.left, d.right, Row{row, color, exactWeight, body});

@@ -16,11 +16,6 @@ namespace tessary::kernels {
 constexpr int32_t kGroupPixels = 8;
 constexpr int32_t kShortRowPixels = 7;
 
-// Whether a rect holds at least one pixel. Only the dispatchers' own checks
-// use it: besides being empty, a rect with left > right or top > bottom
-// (which nothing builds) is taken as holding nothing.
-constexpr bool coversPixels(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
-
 // The intersection with the target's bounds, or an empty rect when nothing of
 // the target is covered. A target without pixels covers nothing.
 inline Rect clipToTarget(const IImage& target, const Rect& area) {
@@ -45,6 +40,23 @@ inline RowSegments splitRow(std::uintptr_t rowAddress, int32_t left, int32_t rig
     const int32_t first = left + headPixels;
     const int32_t bodyEnd = first + ((right - first) & ~(kGroupPixels - 1));
     return RowSegments{first, bodyEnd};
+}
+
+// Asks for the target's rows before the first is drawn. A small draw lands
+// on rows far apart in memory, rarely in cache; asked for together, their
+// misses overlap instead of following one another. Wide draws stream and
+// leave this to the processor's own prefetcher. Always inlined: GCC takes a
+// function that only prefetches for one without effect and drops its calls.
+[[gnu::always_inline]] inline void prefetchRows(const uint8_t* first, std::ptrdiff_t pitch, int32_t rows,
+                                                int32_t rowBytes) {
+    constexpr int32_t kMaxRows = 32;
+    constexpr int32_t kMaxRowBytes = 128;
+    if (rows > kMaxRows || rowBytes > kMaxRowBytes) return;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* const p = first + y * pitch;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + rowBytes - 1);
+    }
 }
 
 }  // namespace tessary::kernels

@@ -1,9 +1,11 @@
 #pragma once
-// The kernel signatures and the layout of the two dispatch tables. Each
-// kernel path provides one table per family, generated from the kernel
-// templates; the dispatchers place and reject a request, then look up one entry.
+// The kernel signatures, the layout of the two dispatch tables and the
+// registry of kernel paths. Each path provides one pair of tables, generated
+// from the kernel templates; the dispatchers place and reject a request, then
+// look up one entry of the active path's tables.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,43 +31,69 @@ using FillKernelFn = void (*)(IImage& target, const Rect& area, const FillReques
 using BlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                               int opacityWeight);
 
-constexpr std::size_t kFillKernelCount = 20;
-constexpr std::size_t kBlitKernelCount = 50;
+// A kernel is chosen by the blend mode, whether an opacity below 255 applies,
+// and the colour's kind (opaque or translucent) or the source's format.
+constexpr std::size_t kOpacityCases = 2;
+constexpr std::size_t kColorCases = 2;
+constexpr std::size_t kFillKernelCount = std::size_t{kBlendModeCount} * kOpacityCases * kColorCases;
+constexpr std::size_t kBlitKernelCount = std::size_t{kBlendModeCount} * kOpacityCases * kPixelFormatCount;
 
 using FillKernelTable = std::array<FillKernelFn, kFillKernelCount>;
 using BlitKernelTable = std::array<BlitKernelFn, kBlitKernelCount>;
 
 // Fill index: (mode, opacity below 255, translucent colour).
 constexpr std::size_t fillKernelIndex(BlendMode mode, bool withOpacity, bool translucent) {
-    return (static_cast<std::size_t>(mode) * 2 + (withOpacity ? 1 : 0)) * 2 + (translucent ? 1 : 0);
+    return (static_cast<std::size_t>(mode) * kOpacityCases + (withOpacity ? 1 : 0)) * kColorCases +
+           (translucent ? 1 : 0);
 }
-constexpr BlendMode fillIndexMode(std::size_t index) { return static_cast<BlendMode>(index / 4); }
-constexpr bool fillIndexWithOpacity(std::size_t index) { return index / 2 % 2 == 1; }
-constexpr bool fillIndexTranslucent(std::size_t index) { return index % 2 == 1; }
+constexpr BlendMode fillIndexMode(std::size_t index) {
+    return static_cast<BlendMode>(index / (kOpacityCases * kColorCases));
+}
+constexpr bool fillIndexWithOpacity(std::size_t index) { return index / kColorCases % kOpacityCases == 1; }
+constexpr bool fillIndexTranslucent(std::size_t index) { return index % kColorCases == 1; }
 
 // Blit index: (mode, opacity below 255, source format).
 constexpr std::size_t blitKernelIndex(BlendMode mode, bool withOpacity, PixelFormat format) {
-    return (static_cast<std::size_t>(mode) * 2 + (withOpacity ? 1 : 0)) * kPixelFormatCount +
+    return (static_cast<std::size_t>(mode) * kOpacityCases + (withOpacity ? 1 : 0)) * kPixelFormatCount +
            static_cast<std::size_t>(format);
 }
-constexpr BlendMode blitIndexMode(std::size_t index) { return static_cast<BlendMode>(index / (2 * kPixelFormatCount)); }
-constexpr bool blitIndexWithOpacity(std::size_t index) { return index / kPixelFormatCount % 2 == 1; }
+constexpr BlendMode blitIndexMode(std::size_t index) {
+    return static_cast<BlendMode>(index / (kOpacityCases * kPixelFormatCount));
+}
+constexpr bool blitIndexWithOpacity(std::size_t index) { return index / kPixelFormatCount % kOpacityCases == 1; }
 constexpr PixelFormat blitIndexFormat(std::size_t index) { return static_cast<PixelFormat>(index % kPixelFormatCount); }
 
-static_assert(fillKernelIndex(BlendMode::InverseMultiply, true, true) == kFillKernelCount - 1);
-static_assert(blitKernelIndex(BlendMode::InverseMultiply, true, PixelFormat::Bgrx32) == kBlitKernelCount - 1);
+static_assert(fillKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true, true) == kFillKernelCount - 1);
+static_assert(blitKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true,
+                              static_cast<PixelFormat>(kPixelFormatCount - 1)) == kBlitKernelCount - 1);
 
-// The tables of one path; a path that is not built into the program has none.
-const FillKernelTable& getFillKernels(KernelPath path);
-const BlitKernelTable& getBlitKernels(KernelPath path);
+struct KernelTables {
+    FillKernelTable fill;
+    BlitKernelTable blit;
+};
 
-const FillKernelTable& getPortableFillKernels();
-const BlitKernelTable& getPortableBlitKernels();
+// The tables of each path built into the program (KernelPaths.cpp lists them).
+extern const KernelTables kPortableKernels;
 #if defined(__x86_64__)
-const FillKernelTable& getSse2FillKernels();
-const BlitKernelTable& getSse2BlitKernels();
-const FillKernelTable& getAvx2FillKernels();
-const BlitKernelTable& getAvx2BlitKernels();
+extern const KernelTables kSse2Kernels;
+extern const KernelTables kAvx2Kernels;
+extern const KernelTables kAvx512Kernels;
 #endif
+
+// One row of the registry: a path, its name, whether this processor runs it
+// and its tables (null for a path not built into the program).
+struct KernelPathEntry {
+    KernelPath path;
+    const char* name;
+    bool (*isSupported)();
+    const KernelTables* tables;
+};
+
+// The entry of a supported path; throws std::invalid_argument for any other.
+const KernelPathEntry& getSupportedKernelPath(KernelPath path);
+
+// The tables of the active path, as fill and blit without a path use them:
+// one load, no question to the processor.
+const KernelTables& getActiveKernels();
 
 }  // namespace tessary::kernels

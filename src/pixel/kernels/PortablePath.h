@@ -14,14 +14,16 @@
 namespace tessary::kernels {
 
 struct PortablePath {
+    static constexpr bool kRuns = false;
+
     template <BlendMode Mode, Weighting W>
     class FillBody {
     public:
-        FillBody(uint32_t color, int weight) : color_(color), weight_(weight) {}
+        FillBody(uint32_t color, int, int splitWeight) : color_(color), weight_(splitWeight) {}
         void operator()(uint8_t* target) const {
             for (int i = 0; i < kGroupPixels; ++i) {
                 uint8_t* const p = target + i * 4;
-                storeWord(p, composeSplit<Mode, W>(color_, loadWord(p), weight_));
+                storeWord(p, composeWord<Mode, W, Rounding::Split>(color_, loadWord(p), weight_));
             }
         }
 
@@ -38,7 +40,7 @@ struct PortablePath {
             for (int i = 0; i < kGroupPixels; ++i) {
                 uint8_t* const p = target + i * 4;
                 const uint32_t s = SourceReader<Format>::read(source + i * SourceReader<Format>::kBytes);
-                storeWord(p, composeSplit<Mode, W>(s, loadWord(p), opacityWeight_));
+                storeWord(p, composeWord<Mode, W, Rounding::Split>(s, loadWord(p), opacityWeight_));
             }
         }
 

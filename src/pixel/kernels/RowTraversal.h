@@ -1,8 +1,8 @@
 #pragma once
 // The row traversal every fill and blit kernel shares, written once: the
-// exact one-pixel function of a kernel for the head and the tail, its 8-pixel
-// vector body for the groups in between. Only templates live here, so that a
-// path compiled for a wider instruction set gets its own copy.
+// exact rounding for the head and the tail, the vector body in groups of 8 in
+// between. Only templates live here, so that a path compiled for a wider
+// instruction set gets its own copy.
 //
 // A kernel hands in a row object with member functions rather than lambdas:
 // GCC compiles a lambda without the instruction-set target of the function
@@ -14,16 +14,33 @@
 
 namespace tessary::kernels {
 
-// Calls kernelRow.exactPixel(x) for every head and tail column and
-// kernelRow.vectorBody(x) for the first column of every group of 8; row
-// points at column 0 of the row.
+// Which exact run of a row: the head (the pixels before the body, or the
+// whole row when it has none) or the tail after the body.
+enum class Run { Head, Tail };
+
+constexpr int32_t kNarrowRowPixels = 16;
+
+// Calls kernelRow.exactRun<Run::Head>(x, count) for the head,
+// kernelRow.vectorGroups(x, groups) for the body and
+// kernelRow.exactRun<Run::Tail>(x, count) for the tail, each only when it has
+// pixels; row points at column 0 of the row.
+//
+// A row object with kNarrowRows takes a row of at most kNarrowRowPixels in
+// one call instead, kernelRow.narrowRow(left, count, segments), and draws
+// each pixel with the rounding its segment gives it.
 template <class KernelRow>
 inline void traverseRow(const uint8_t* row, int32_t left, int32_t right, const KernelRow& kernelRow) {
     const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), left, right);
-    int32_t x = left;
-    for (; x < segments.first; ++x) kernelRow.exactPixel(x);
-    for (; x < segments.bodyEnd; x += kGroupPixels) kernelRow.vectorBody(x);
-    for (; x < right; ++x) kernelRow.exactPixel(x);
+    if constexpr (KernelRow::kNarrowRows) {
+        if (right - left <= kNarrowRowPixels) {
+            kernelRow.narrowRow(left, right - left, segments);
+            return;
+        }
+    }
+    if (segments.first > left) kernelRow.template exactRun<Run::Head>(left, segments.first - left);
+    if (segments.bodyEnd > segments.first)
+        kernelRow.vectorGroups(segments.first, (segments.bodyEnd - segments.first) / kGroupPixels);
+    if (right > segments.bodyEnd) kernelRow.template exactRun<Run::Tail>(segments.bodyEnd, right - segments.bodyEnd);
 }
 
 }  // namespace tessary::kernels

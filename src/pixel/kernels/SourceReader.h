@@ -32,16 +32,17 @@ struct SourceReader<PixelFormat::GrayAlpha16> {
     static uint32_t read(const uint8_t* p) { return p[0] * 0x010101u | uint32_t{p[1]} << 24; }
 };
 
-template <>
-struct SourceReader<PixelFormat::Bgra32> {
+// Both 32-bit formats are read as stored; Bgrx32's byte 3 is simply never
+// taken as an alpha, because only formats with alpha weigh by it.
+struct StoredWordReader {
     static constexpr int kBytes = 4;
     static uint32_t read(const uint8_t* p) { return loadWord(p); }
 };
 
 template <>
-struct SourceReader<PixelFormat::Bgrx32> {
-    static constexpr int kBytes = 4;
-    static uint32_t read(const uint8_t* p) { return loadWord(p); }
-};
+struct SourceReader<PixelFormat::Bgra32> : StoredWordReader {};
+
+template <>
+struct SourceReader<PixelFormat::Bgrx32> : StoredWordReader {};
 
 }  // namespace tessary::kernels

@@ -42,6 +42,10 @@ struct Sse2Vector {
     static Reg slli32(Reg a) {
         return _mm_slli_epi32(a, N);
     }
+    static Reg alphaLanes(Reg v) {
+        const Reg alpha = srli32<24>(v);
+        return orBits(alpha, slli32<16>(alpha));
+    }
     static Reg addSaturate8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
     static Reg subtractSaturate8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
     static Reg andBits(Reg a, Reg b) { return _mm_and_si128(a, b); }
@@ -84,20 +88,6 @@ struct VectorReader<Sse2Vector, PixelFormat::GrayAlpha16> {
         const __m128i level = _mm_and_si128(pairs, Sse2Vector::set16(0x00FF));
         const __m128i levels = _mm_or_si128(level, _mm_slli_epi16(level, 8));
         return {{_mm_unpacklo_epi16(levels, pairs), _mm_unpackhi_epi16(levels, pairs)}};
-    }
-};
-
-template <>
-struct VectorReader<Sse2Vector, PixelFormat::Bgra32> {
-    static Group<Sse2Vector> read(const uint8_t* p) {
-        return {{Sse2Vector::loadUnaligned(p), Sse2Vector::loadUnaligned(p + 16)}};
-    }
-};
-
-template <>
-struct VectorReader<Sse2Vector, PixelFormat::Bgrx32> {
-    static Group<Sse2Vector> read(const uint8_t* p) {
-        return {{Sse2Vector::loadUnaligned(p), Sse2Vector::loadUnaligned(p + 16)}};
     }
 };
 

@@ -1,8 +1,25 @@
 #pragma once
-// The vector twins of the split arithmetic, written once over a vector
-// policy V (Sse2Vector: 4 pixels per register, Avx2Vector: 8) that supplies
-// the instructions. Only templates live here, so that each instruction set
-// gets its own copy. Included only by kernel sources.
+// The vector twins of the per-pixel arithmetic, written once over a vector
+// policy V that supplies the instructions. Only templates live here, so that
+// each instruction set gets its own copy. Included only by kernel sources.
+//
+// What a vector policy V provides (Sse2Vector, Avx2Vector, and the two
+// policies of the AVX-512 path):
+//   Reg                      a register of V::kPixels 32-bit pixels; kPixels
+//                            divides a group of 8 or is 16 (a double group)
+//   load(p), store(p, r)     the target's pixels; p lies on a 16-byte boundary
+//   loadUnaligned(p)         source pixels at any address
+//   set32(v), set16(v)       v in every 32- or 16-bit lane
+//   add16, sub16, mulhi16 (unsigned), mullo16, srli16<N>, slli16<N>,
+//                            16-bit lane arithmetic
+//   alphaLanes(r)            each pixel's byte 3 in both of its 16-bit lanes
+//   addSaturate8, subtractSaturate8   unsigned saturating bytes
+//   andBits, orBits, xorBits
+// and, for each source format of 1-3 bytes per pixel, a specialisation of
+// VectorReader<V, Format> (below) that reads 8 pixels as a Group<V> without
+// touching more than 4 bytes past the last one. A path over the policy is
+// VectorPath<V>; a path that draws whole runs itself sets kRuns (see
+// RowTraversal.h).
 
 #include <cstdint>
 
@@ -49,6 +66,15 @@ template <class V>
 inline typename V::Reg mixHigh(typename V::Reg bHigh, typename V::Reg dHigh, typename V::Reg w) {
     const typename V::Reg inverse = V::sub16(V::set16(256), w);
     return V::add16(V::mulhi16(bHigh, w), V::mulhi16(dHigh, inverse));
+}
+
+// mixExact per lane, b and d as they are: b × w + d × (256 − w) is at most
+// 255 × 256 and fits the 16-bit lane, so one truncation of the whole sum costs
+// two multiplies, as the scalar exact path does it.
+template <class V>
+inline typename V::Reg mixPlain(typename V::Reg b, typename V::Reg d, typename V::Reg w) {
+    const typename V::Reg inverse = V::sub16(V::set16(256), w);
+    return V::template srli16<8>(V::add16(V::mullo16(b, w), V::mullo16(d, inverse)));
 }
 
 // (toWeight(s) × d) >> 8 per lane, s plain and d given as d << 8;
@@ -129,20 +155,25 @@ struct AlphaWeight {
     typename V::Reg operator()(typename V::Reg a) const { return V::add16(a, V::template srli16<7>(a)); }
 };
 
-// weightSplit(a, o): a × o fits 16 bits (at most 65280); mulhi by 258 is the >> 16.
-template <class V>
+// weightSplit(a, o): a × o fits 16 bits (at most 65280); mulhi by 258 is the
+// >> 16. weightExact(a, o) = toWeight((a × o) >> 8).
+template <class V, Rounding R>
 struct AlphaOpacityWeight {
     typename V::Reg opacity;
-    typename V::Reg operator()(typename V::Reg a) const { return V::mulhi16(V::mullo16(a, opacity), V::set16(258)); }
+    typename V::Reg operator()(typename V::Reg a) const {
+        const typename V::Reg product = V::mullo16(a, opacity);
+        if constexpr (R == Rounding::Split) return V::mulhi16(product, V::set16(258));
+        return AlphaWeight<V>{}(V::template srli16<8>(product));
+    }
 };
 
-// The vector path's weight of each pixel of a register, in every 16-bit lane
-// of the pixel's 32-bit lane.
-template <class V, Weighting W>
+// The weight of each pixel of a register under one rounding, in every 16-bit
+// lane of the pixel's 32-bit lane.
+template <class V, Weighting W, Rounding R = Rounding::Split>
 class VectorWeights;
 
-template <class V>
-class VectorWeights<V, Weighting::Constant> {
+template <class V, Rounding R>
+class VectorWeights<V, Weighting::Constant, R> {
 public:
     explicit VectorWeights(int weight) : weight_(V::set16(weight)) {}
     typename V::Reg of(typename V::Reg) const { return weight_; }
@@ -151,34 +182,36 @@ private:
     typename V::Reg weight_;
 };
 
-// From the alpha in byte 3: the formula runs in the low 16 bits of each
-// pixel's lane (the high 16 bits stay 0), then the weight is copied up.
+// From the alpha in byte 3, already in both 16-bit lanes of its pixel.
 template <class V, class Weigh>
 inline typename V::Reg weighAlphas(typename V::Reg s, const Weigh& weigh) {
-    const typename V::Reg w = weigh(V::template srli32<24>(s));
-    return V::orBits(w, V::template slli32<16>(w));
+    return weigh(V::alphaLanes(s));
 }
 
-template <class V>
-class VectorWeights<V, Weighting::Alpha> {
+template <class V, Rounding R>
+class VectorWeights<V, Weighting::Alpha, R> {
 public:
     explicit VectorWeights(int) {}
     typename V::Reg of(typename V::Reg s) const { return weighAlphas<V>(s, AlphaWeight<V>{}); }
 };
 
-template <class V>
-class VectorWeights<V, Weighting::AlphaOpacity> {
+template <class V, Rounding R>
+class VectorWeights<V, Weighting::AlphaOpacity, R> {
 public:
     explicit VectorWeights(int opacityWeight) : weigh_{V::set16(opacityWeight)} {}
     typename V::Reg of(typename V::Reg s) const { return weighAlphas<V>(s, weigh_); }
 
 private:
-    AlphaOpacityWeight<V> weigh_;
+    AlphaOpacityWeight<V, R> weigh_;
 };
 
-// One register of pixels on the vector path: unweighted Normal stores s
-// whole, every other member leaves byte 3 at 0, as the exact path does.
-template <class V, BlendMode Mode, Weighting W>
+// Unweighted members keep a constant weight they never use.
+template <Weighting W>
+constexpr Weighting kStoredWeighting = W == Weighting::None ? Weighting::Constant : W;
+
+// One register of pixels under one rounding: unweighted Normal stores s
+// whole, every other member leaves byte 3 at 0, as the scalar path does.
+template <class V, BlendMode Mode, Weighting W, Rounding R = Rounding::Split>
 inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V::Reg w) {
     if constexpr (W == Weighting::None) {
         if constexpr (Mode == BlendMode::Normal)
@@ -187,6 +220,13 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
             return V::andBits(VectorBlend<V, Mode>::bytes(s, d), V::set32(kColorMask));
         else
             return VectorBlend<V, Mode>::bytes(s, d);  // byte 3 multiplied by 0
+    } else if constexpr (R == Rounding::Exact) {
+        const Channels<V> b = widen<V>(VectorBlend<V, Mode>::bytes(s, d));
+        const Channels<V> dPlain = widen<V>(d);
+        // Byte 3's lane mixes whatever it held; the scalar path leaves it 0.
+        return V::andBits(
+            narrow<V>(Channels<V>{mixPlain<V>(b.even, dPlain.even, w), mixPlain<V>(b.odd, dPlain.odd, w)}),
+            V::set32(kColorMask));
     } else {
         const Channels<V> dHigh = widenHigh<V>(d);
         const Channels<V> bHigh = VectorBlend<V, Mode>::high(s, d, dHigh);
@@ -194,19 +234,28 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
     }
 }
 
-// Reads 8 source pixels of one format as 32-bit pixels; each policy
-// specialises it for its instruction set.
+// Reads 8 source pixels of one format as 32-bit pixels. The 32-bit formats
+// are read as stored by every policy; each policy specialises the narrower ones.
 template <class V, PixelFormat Format>
-struct VectorReader;
+struct VectorReader {
+    static_assert(bytesPerPixel(Format) == 4, "a vector policy reads its 1- to 3-byte formats itself");
+    static Group<V> read(const uint8_t* p) {
+        Group<V> group;
+        for (int i = 0; i < Group<V>::kRegisters; ++i) group.reg[i] = V::loadUnaligned(p + i * V::kPixels * 4);
+        return group;
+    }
+};
 
 // The 8-pixel vector body of a path over policy V.
 template <class V>
 struct VectorPath {
+    static constexpr bool kRuns = false;
+
     // A fill's weight is the same for every pixel (Constant) or there is none.
     template <BlendMode Mode, Weighting W>
     class FillBody {
     public:
-        FillBody(uint32_t color, int weight) : color_(V::set32(color)), weight_(V::set16(weight)) {}
+        FillBody(uint32_t color, int, int splitWeight) : color_(V::set32(color)), weight_(V::set16(splitWeight)) {}
         void operator()(uint8_t* target) const {
             for (int i = 0; i < Group<V>::kRegisters; ++i) {
                 uint8_t* const p = target + i * V::kPixels * 4;
@@ -240,8 +289,7 @@ struct VectorPath {
         }
 
     private:
-        // Unweighted members keep a constant weight they never use.
-        VectorWeights<V, W == Weighting::None ? Weighting::Constant : W> weights_;
+        VectorWeights<V, kStoredWeighting<W>> weights_;
     };
 };
 

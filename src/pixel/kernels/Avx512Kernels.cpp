@@ -1,0 +1,54 @@
+// The kernel tables of the AVX-512 path (F, BW and VL). The program runs on
+// any x86-64 processor, so only the code inside the target region is
+// compiled for AVX-512, and it runs only where the processor and the
+// operating system support it. Everything shared with the other paths is
+// included first, outside the region, so that no function two paths share is
+// ever compiled with AVX-512 instructions.
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/Geometry.h>
+#include <tessary/pixel/IImage.h>
+#include <tessary/pixel/PixelFormat.h>
+#include "pixel/kernels/ExactOps.h"
+#include "pixel/kernels/KernelArea.h"
+#include "pixel/kernels/KernelTables.h"
+#include "pixel/kernels/PixelWord.h"
+#include "pixel/kernels/SourceReader.h"
+#include "pixel/kernels/StoreRun.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl")
+#endif
+
+// Templates, and the policies only this path uses: instantiated here, they are this path's own.
+#include "pixel/kernels/Avx512Vector.h"
+#include "pixel/kernels/BlitKernel.h"
+#include "pixel/kernels/FillKernel.h"
+#include "pixel/kernels/KernelFamilies.h"
+#include "pixel/kernels/RowTraversal.h"
+#include "pixel/kernels/VectorOps.h"
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace tessary::kernels {
+
+// The kernels carry the AVX-512 target of their definitions above; the table
+// itself is plain data, read on any processor.
+constexpr KernelTables kAvx512Kernels = makeKernelTables<Avx512Path>();
+
+}  // namespace tessary::kernels

@@ -1,0 +1,46 @@
+#include "screen/FrameJob.h"
+
+#include <cstddef>
+#include <utility>
+
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/MemoryHelper.h>
+#include <tessary/sprite/SpriteDrawer.h>
+#include "screen/BandPresenter.h"
+
+namespace tessary {
+
+FrameJob::FrameJob(std::shared_ptr<SpriteDrawer> drawer, BandPresenter& presenter)
+    : drawer_(std::move(drawer)), presenter_(presenter) {}
+
+void FrameJob::open() {
+    nextBand_.store(0, std::memory_order_relaxed);
+    bandCount_ = drawer_->getBandCount();
+}
+
+void FrameJob::drawBands(IImage& bandImage) {
+    const uint32_t bandHeight = drawer_->getBandHeight();
+    for (;;) {
+        // Each drawing thread takes at most one index past the end per frame,
+        // so the counter stays far from wrapping.
+        const uint32_t band = nextBand_.fetch_add(1, std::memory_order_relaxed);
+        if (band >= bandCount_) return;
+        const Rect dirty = drawer_->getBandDirtyRect(band);
+        if (isEmpty(dirty)) continue;
+        drawer_->drawBand(band, bandImage);
+        presenter_.present(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+    }
+}
+
+std::shared_ptr<Image> FrameJob::makeBandImage() const {
+    // The Screen keeps the width at most 8192, so the pitch and a band's bytes
+    // stay within Screen::kBandBytes and fit int32.
+    const uint32_t width = drawer_->getWidth();
+    const uint32_t bandHeight = drawer_->getBandHeight();
+    const std::size_t pitch = std::size_t{width} * 4;
+    ByteBuffer buffer = MemoryHelper::allocate(pitch * bandHeight);
+    return std::make_shared<Image>(static_cast<int32_t>(width), static_cast<int32_t>(bandHeight),
+                                   static_cast<int32_t>(pitch), std::move(buffer));
+}
+
+}  // namespace tessary

@@ -1,0 +1,46 @@
+#pragma once
+// The render worker threads of one run of the frame thread. The frame thread
+// draws bands beside them: n render workers are the frame thread and n - 1
+// worker threads, each with a band image of its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessary {
+
+class FrameGate;
+class FrameJob;
+class IImage;
+
+class WorkerPool {
+public:
+    // Starts up to `count` worker threads over `job`, which must outlive the
+    // pool. Threads that cannot be made are left out: the others, and the
+    // frame thread, take their bands.
+    WorkerPool(FrameJob& job, uint32_t count);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Hands the job's opened frame to the workers, draws bands into
+    // `bandImage` on the calling thread until none is left, and returns once
+    // every worker that took part has left the frame, also when the calling
+    // thread's own drawing throws.
+    void runFrame(IImage& bandImage);
+    // Interrupts every worker, and only then joins each, so they wind down side by side.
+    void shutdown();
+
+    // Threads the pool holds: started and not yet joined.
+    std::size_t getThreadCount() const;
+
+private:
+    struct Worker;
+
+    FrameJob& job_;
+    const std::unique_ptr<FrameGate> gate_;
+    std::vector<Worker> workers_;
+};
+
+}  // namespace tessary

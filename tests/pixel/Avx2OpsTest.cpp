@@ -1,0 +1,54 @@
+// The AVX2 policy's building blocks against the per-channel oracle. Compiled
+// for AVX2 like the kernels, with everything shared included first, outside
+// the target region; the tests skip where the processor lacks AVX2.
+
+#if defined(__x86_64__)
+
+#include <gtest/gtest.h>
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <tessary/pixel/ChannelMath.h>
+#include <tessary/pixel/KernelPath.h>
+#include <tessary/pixel/PixelFormat.h>
+#include "pixel/kernels/ExactOps.h"
+#include "pixel/kernels/KernelArea.h"
+#include "pixel/kernels/PixelWord.h"
+#include "pixel/kernels/SourceReader.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "VectorOpsChecks.h"
+#include "pixel/kernels/Avx2Vector.h"
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace tessary::kernels {
+namespace {
+
+TESSARY_VECTOR_POLICY_TESTS(Avx2Ops, Avx2Vector, KernelPath::Avx2)
+
+TEST(Avx2Ops, ReadersMatchTheScalarReaders) {
+    if (!isKernelPathSupported(KernelPath::Avx2)) GTEST_SKIP() << "the processor lacks avx2";
+    checks::checkGroupReaders<Avx2Vector>();
+}
+
+}  // namespace
+}  // namespace tessary::kernels
+
+#endif
