@@ -12,11 +12,9 @@
 
 namespace tessary {
 
-/// Paints rect of a 32-bit target with one colour, on the best kernel path of
-/// the processor. Moves rect by context->offset and clips it by context->clip
-/// (when a context is given), then fills it under `mode` and `opacity`, and
-/// the colour's alpha when it has one. Requests that cannot draw return
-/// silently: an empty rect (also under a context), an empty placed rect, a
+/// Paints rect of a 32-bit target with one colour, on the active kernel path. Moves rect by context->offset and clips
+/// it by context->clip (when a context is given), then fills it under `mode` and `opacity`, and the colour's alpha when
+/// it has one. Requests that cannot draw return silently: an empty rect (also under a context), an empty placed rect, a
 /// translucent colour with alpha 0, opacity 0, a mode outside 0-4, a rect
 /// outside the target or a target without pixels. Any thread may draw, as long
 /// as no other thread uses the target meanwhile.

@@ -29,11 +29,14 @@ TESSARY_API bool isKernelPathSupported(KernelPath path);
 /// The fastest supported path, decided once from the processor's features.
 TESSARY_API KernelPath getBestKernelPath();
 
-/// The path fill and blit take when none is named. Tests and benchmarks may
-/// select another supported one (std::invalid_argument otherwise); the choice
-/// is process-wide, so select it before drawing starts, not while other
-/// threads draw.
+/// The path fill and blit take when none is named; it starts as
+/// getBestKernelPath().
 TESSARY_API KernelPath getActiveKernelPath();
+
+/// Selects the path fill and blit take when none is named, for tests and
+/// benchmarks; throws std::invalid_argument for a path that is not supported.
+/// The choice is process-wide: make it before drawing starts, not while other
+/// threads draw.
 TESSARY_API void setActiveKernelPath(KernelPath path);
 
 /// The path's name in lower case ("portable", "sse2", "avx2", "avx512";
