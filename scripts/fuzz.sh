@@ -20,7 +20,7 @@ cmake -S "$root" -B "$build" --log-level=WARNING \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DTESSARY_SANITIZE=address,undefined \
   -DTESSARY_BUILD_FUZZ=ON -DTESSARY_BUILD_APP=OFF -DTESSARY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target png-loader-fuzz png-fuzz-seeds
+cmake --build "$build" -j"${JOBS:-2}" --target tessary-png-loader-fuzz tessary-png-fuzz-seeds
 
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
