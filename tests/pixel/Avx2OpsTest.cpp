@@ -22,21 +22,14 @@
 #include "pixel/kernels/PixelWord.h"
 #include "pixel/kernels/SourceReader.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "pixel/kernels/TargetIsa.h"
+
+TESSARY_TARGET_BEGIN("avx2")
 
 #include "VectorOpsChecks.h"
 #include "pixel/kernels/Avx2Vector.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TESSARY_TARGET_END()
 
 namespace tessary::kernels {
 namespace {

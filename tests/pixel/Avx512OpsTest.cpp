@@ -23,12 +23,9 @@
 #include "pixel/kernels/PixelWord.h"
 #include "pixel/kernels/SourceReader.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl")
-#endif
+#include "pixel/kernels/TargetIsa.h"
+
+TESSARY_TARGET_BEGIN("avx512f,avx512bw,avx512vl")
 
 #include "VectorOpsChecks.h"
 #include "pixel/kernels/Avx512Vector.h"
@@ -83,11 +80,7 @@ void checkMaskedReads() {
 }  // namespace
 }  // namespace tessary::kernels
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TESSARY_TARGET_END()
 
 namespace tessary::kernels {
 namespace {

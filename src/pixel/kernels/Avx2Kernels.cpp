@@ -23,12 +23,9 @@
 #include "pixel/kernels/SourceReader.h"
 #include "pixel/kernels/StoreRun.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "pixel/kernels/TargetIsa.h"
+
+TESSARY_TARGET_BEGIN("avx2")
 
 // Templates only: instantiated here for the AVX2 policy, they are this path's own.
 #include "pixel/kernels/Avx2Vector.h"
@@ -38,11 +35,7 @@
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/VectorOps.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TESSARY_TARGET_END()
 
 namespace tessary::kernels {
 

@@ -24,12 +24,9 @@
 #include "pixel/kernels/SourceReader.h"
 #include "pixel/kernels/StoreRun.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl")
-#endif
+#include "pixel/kernels/TargetIsa.h"
+
+TESSARY_TARGET_BEGIN("avx512f,avx512bw,avx512vl")
 
 // Templates, and the policies only this path uses: instantiated here, they are this path's own.
 #include "pixel/kernels/Avx512Vector.h"
@@ -39,11 +36,7 @@
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/VectorOps.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TESSARY_TARGET_END()
 
 namespace tessary::kernels {
 
