@@ -64,6 +64,10 @@ struct BlitKernel {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
                            segments.bodyEnd - segments.first);
         }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, sourceAt(headX), headCount, row + std::ptrdiff_t{tailX} * 4,
+                           sourceAt(tailX), tailCount);
+        }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             const uint8_t* const source = sourceAt(x);

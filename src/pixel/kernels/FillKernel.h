@@ -52,6 +52,9 @@ struct FillKernel {
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
         }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, headCount, row + std::ptrdiff_t{tailX} * 4, tailCount);
+        }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             if constexpr (Path::kRuns) {

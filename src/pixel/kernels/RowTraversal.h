@@ -27,13 +27,26 @@ constexpr int32_t kNarrowRowPixels = 16;
 //
 // A row object with kNarrowRows takes a row of at most kNarrowRowPixels in
 // one call instead, kernelRow.narrowRow(left, count, segments), and draws
-// each pixel with the rounding its segment gives it.
+// each pixel with the rounding its segment gives it; of a wider row with both
+// a head and a tail it draws the two in one call,
+// kernelRow.exactEnds(headX, headCount, tailX, tailCount), after the body.
+//
+// Always inlined into the kernel's row loop, so that the body's registers
+// (colour, weights, masks) are set up once per request, not once per row.
 template <class KernelRow>
-inline void traverseRow(const uint8_t* row, int32_t left, int32_t right, const KernelRow& kernelRow) {
+[[gnu::always_inline]] inline void traverseRow(const uint8_t* row, int32_t left, int32_t right,
+                                               const KernelRow& kernelRow) {
     const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), left, right);
     if constexpr (KernelRow::kNarrowRows) {
         if (right - left <= kNarrowRowPixels) {
             kernelRow.narrowRow(left, right - left, segments);
+            return;
+        }
+        // Wider, the row has a body; a head and a tail are drawn together
+        // after it, so that no masked store precedes a load of the body.
+        if (segments.first > left && right > segments.bodyEnd) {
+            kernelRow.vectorGroups(segments.first, (segments.bodyEnd - segments.first) / kGroupPixels);
+            kernelRow.exactEnds(left, segments.first - left, segments.bodyEnd, right - segments.bodyEnd);
             return;
         }
     }
