@@ -224,9 +224,12 @@ inline Avx512Wide::Reg composeNarrow(Avx512Wide::Reg s, Avx512Wide::Reg d, const
 }
 
 // The head and the tail of a wide row side by side in one register, drawn in
-// one pass: the head in lanes 0-7, ending at lane 7 as a head run's register
-// does, the tail from lane 8 on. Each half is loaded and stored with a
-// 16-lane mask from an address set back so that its first lane lands where
+// one pass after the body: the head in lanes 0-7, ending at lane 7 as a head
+// run's register does, the tail from lane 8 on. The target's halves are
+// loaded as two 256-bit registers that end and begin where the body does: a
+// load whose 64 bytes overlapped the body's last stores, even in lanes it
+// does not read, would wait for them to retire. Stores and source reads take
+// a 16-lane mask from an address set back so that the first lane lands where
 // it belongs; lanes outside the masks are neither read nor written.
 struct RowEnds {
     static constexpr int kHalf = Avx512Half::kPixels;
@@ -240,8 +243,12 @@ struct RowEnds {
     __mmask16 tailLanes() const { return Avx512Wide::lanes(kHalf, tailCount); }
 
     Avx512Wide::Reg loadTarget(uint8_t* head, uint8_t* tail) const {
-        const Avx512Wide::Reg headPixels = Avx512Wide::loadPixels(backBy(head, headOffset * 4), headLanes());
-        return _mm512_mask_loadu_epi32(headPixels, tailLanes(), backBy(tail, kHalf * 4));
+        const Avx512Half::Reg headPixels =
+            Avx512Half::loadPixels(backBy(head, headOffset * 4), Avx512Half::lanes(headOffset, headCount));
+        const Avx512Half::Reg tailPixels = Avx512Half::loadPixels(tail, Avx512Half::lanes(0, tailCount));
+        // The zeroing form under a full mask: GCC warns of the undefined
+        // lanes the plain form starts from.
+        return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(headPixels), tailPixels, 1);
     }
     void storeTarget(uint8_t* head, uint8_t* tail, Avx512Wide::Reg v) const {
         Avx512Wide::storePixels(backBy(head, headOffset * 4), headLanes(), v);
