@@ -80,6 +80,22 @@ struct BlitKernel {
         }
     };
 
+    // Row y of the target and the source row it shows.
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        int32_t top;
+        const uint8_t* sourceTop;  // the source pixel shown at (left, top)
+        std::ptrdiff_t sourcePitch;
+        int32_t left;
+        int opacityWeight;
+        const Body& body;
+
+        Row at(int32_t y) const {
+            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
+        }
+    };
+
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
         const Rect d = clipToTarget(target, area);
@@ -112,12 +128,10 @@ struct BlitKernel {
         const Body body(opacityWeight);
         prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = targetPixels + y * targetPitch;
-            const uint8_t* const sourceRow =
-                sourcePixels + (sourceY + (y - d.top)) * sourcePitch + sourceX * Reader::kBytes;
-            traverseRow(row, d.left, d.right, Row{row, sourceRow, d.left, opacityWeight, body});
-        }
+        traverseRows(
+            targetPixels + d.top * targetPitch, targetPitch, d,
+            Rows{targetPixels, targetPitch, d.top, sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes,
+                 sourcePitch, d.left, opacityWeight, body});
     }
 };
 

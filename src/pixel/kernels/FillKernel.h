@@ -65,6 +65,16 @@ struct FillKernel {
         }
     };
 
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        uint32_t color;
+        int exactWeight;
+        const Body& body;
+
+        Row at(int32_t y) const { return Row{pixels + y * pitch, color, exactWeight, body}; }
+    };
+
     static void run(IImage& target, const Rect& area, const FillRequest& request) {
         const Rect d = clipToTarget(target, area);
         if (isEmpty(d)) return;
@@ -101,10 +111,7 @@ struct FillKernel {
         const Body body(color, exactWeight, splitWeight);
         prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = pixels + y * pitch;
-            traverseRow(row, d.left, d.right, Row{row, color, exactWeight, body});
-        }
+        traverseRows(pixels + d.top * pitch, pitch, d, Rows{pixels, pitch, color, exactWeight, body});
     }
 };
 

@@ -8,8 +8,10 @@
 // GCC compiles a lambda without the instruction-set target of the function
 // template around it, a member function of a class template gets it.
 
+#include <cstddef>
 #include <cstdint>
 
+#include <tessary/pixel/Geometry.h>
 #include "pixel/kernels/KernelArea.h"
 
 namespace tessary::kernels {
@@ -54,6 +56,25 @@ template <class KernelRow>
     if (segments.bodyEnd > segments.first)
         kernelRow.vectorGroups(segments.first, (segments.bodyEnd - segments.first) / kGroupPixels);
     if (right > segments.bodyEnd) kernelRow.template exactRun<Run::Tail>(segments.bodyEnd, right - segments.bodyEnd);
+}
+
+// Every row of d, top to bottom: rows.at(y) gives row y's row object, row
+// points at column 0 of row d.top and pitch steps from row to row. Rows of a
+// target whose pitch is a multiple of 16 all lie alike against the 16-byte
+// grid, so narrow rows are split once for the whole request rather than once
+// per row; with the masks that follow from the split then fixed, a small
+// draw costs little more than its registers.
+template <class Rows>
+[[gnu::always_inline]] inline void traverseRows(uint8_t* row, std::ptrdiff_t pitch, const Rect& d, const Rows& rows) {
+    using KernelRow = decltype(rows.at(d.top));
+    if constexpr (KernelRow::kNarrowRows) {
+        if (d.right - d.left <= kNarrowRowPixels && pitch % 16 == 0) {
+            const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), d.left, d.right);
+            for (int32_t y = d.top; y < d.bottom; ++y) rows.at(y).narrowRow(d.left, d.right - d.left, segments);
+            return;
+        }
+    }
+    for (int32_t y = d.top; y < d.bottom; ++y, row += pitch) traverseRow(row, d.left, d.right, rows.at(y));
 }
 
 }  // namespace tessary::kernels
