@@ -18,6 +18,8 @@ void FrameJob::open() {
     bandCount_ = drawer_->getBandCount();
 }
 
+void FrameJob::abandon() { nextBand_.store(bandCount_, std::memory_order_relaxed); }
+
 void FrameJob::drawBands(IImage& bandImage) {
     const uint32_t bandHeight = drawer_->getBandHeight();
     for (;;) {

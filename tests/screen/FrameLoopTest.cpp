@@ -274,6 +274,32 @@ TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) 
     screen.stop();
 }
 
+TEST(FrameLoopPassTest, WithWorkerThreadsTheCallbacksRunWhileTheFrameOfTheirPassIsDrawn) {
+    MemoryDeviceContext dc(800, 600, 0, MemoryDeviceContext::Recording::CountOnly);
+    Screen screen(dc, 800, 600, fixedWorkers(2));
+    buildStillScene(screen);
+    std::atomic<bool> sawBandsArrive{false};
+    std::atomic<bool> finished{false};
+    int passes = 0;  // the frame thread's
+    // Every pass composes a whole frame; in one of them at least, the worker
+    // thread must present bands while this callback waits.
+    screen.addFrameCallback([&](Screen& calling) {
+        const std::size_t before = dc.getPresentationCount();
+        if (waitUntil([&] { return dc.getPresentationCount() > before; }, std::chrono::milliseconds(200))) {
+            sawBandsArrive = true;
+        } else if (++passes < 50) {
+            calling.invalidateAll();
+            return false;
+        }
+        finished = true;
+        return true;
+    });
+    screen.start();
+    ASSERT_TRUE(waitUntil([&] { return finished.load(); }));
+    screen.stop();
+    EXPECT_TRUE(sawBandsArrive.load());
+}
+
 TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     MemoryDeviceContext dc(16, 16);
     PassCounter passes;
