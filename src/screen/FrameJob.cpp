@@ -30,7 +30,7 @@ void FrameJob::drawBands(IImage& bandImage) {
         const Rect dirty = drawer_->getBandDirtyRect(band);
         if (isEmpty(dirty)) continue;
         drawer_->drawBand(band, bandImage);
-        presenter_.present(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+        presenter_.presentFrameBand(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
     }
 }
 
