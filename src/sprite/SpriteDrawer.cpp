@@ -102,12 +102,58 @@ void forEachInEither(Span a, Span b, Visit visit) {
     }
 }
 
+// The first entry of a list sorted by slot whose slot is not below `slot`.
+// Where a sprite lies on the target has nothing to do with its place in the
+// drawing order, so a list's slots spread evenly over 0 .. slotCount: the
+// search starts where that puts the slot and widens from there. A plain
+// binary search over a long band list waits for a cache miss at nearly
+// every step.
+template <class Entry>
+typename std::vector<Entry>::iterator findSlot(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount) {
+    const auto below = [](const Entry& entry, uint32_t key) { return entry.slot < key; };
+    const std::size_t size = entries.size();
+    const auto begin = entries.begin();
+    if (size == 0 || slotCount == 0) return std::lower_bound(begin, entries.end(), slot, below);
+    const std::size_t guess = std::min<std::size_t>(size - 1, uint64_t{slot} * size / slotCount);
+    std::size_t low = 0;
+    std::size_t high = 0;
+    std::size_t step = 1;
+    if (entries[guess].slot < slot) {
+        // Everything before low is below the slot.
+        low = guess + 1;
+        high = low;
+        while (high < size && entries[high].slot < slot) {
+            low = high + 1;
+            high += step;
+            step *= 2;
+        }
+        high = std::min(high, size);
+    } else {
+        // entries[high] is not below the slot.
+        high = guess;
+        while (true) {
+            if (high < step) {
+                low = 0;
+                break;
+            }
+            low = high - step;
+            if (entries[low].slot < slot) {
+                ++low;
+                break;
+            }
+            high = low;
+            step *= 2;
+        }
+    }
+    return std::lower_bound(begin + std::ptrdiff_t(low), begin + std::ptrdiff_t(high), slot, below);
+}
+
 // Brings one sprite's entry in a list sorted by slot up to date: it leaves,
 // enters, or stays with its columns moved.
 template <class Entry>
-void moveInList(std::vector<Entry>& entries, uint32_t slot, bool wasIn, bool isIn, const Rect& rect) {
-    const auto at = std::lower_bound(entries.begin(), entries.end(), slot,
-                                     [](const Entry& entry, uint32_t key) { return entry.slot < key; });
+void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount, bool wasIn, bool isIn,
+                const Rect& rect) {
+    const auto at = findSlot(entries, slot, slotCount);
     if (wasIn && !isIn) {
         entries.erase(at);
     } else if (!wasIn && isIn) {
@@ -374,10 +420,10 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     const TileSpan fromTiles = from.first != from.end ? getTileSpan(oldRect) : TileSpan{};
     const TileSpan toTiles = to.first != to.end ? getTileSpan(newRect) : TileSpan{};
     forEachInEither(from, to, [&](uint32_t band, bool wasIn, bool isIn) {
-        moveInList(bandEntries_[band], slot, wasIn, isIn, newRect);
+        moveInList(bandEntries_[band], slot, states_.size(), wasIn, isIn, newRect);
         forEachInEither(wasIn ? fromTiles : TileSpan{}, isIn ? toTiles : TileSpan{},
                         [&](uint32_t tile, bool wasInTile, bool isInTile) {
-                            moveInList(getTileEntries(band, tile), slot, wasInTile, isInTile, newRect);
+                            moveInList(getTileEntries(band, tile), slot, states_.size(), wasInTile, isInTile, newRect);
                         });
     });
     const uint64_t fromEntries = uint64_t{from.end - from.first} * (1 + fromTiles.end - fromTiles.first);
