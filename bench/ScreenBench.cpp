@@ -202,7 +202,8 @@ private:
         sprite.show();
     }
 
-    // Runs after each pass's composition, on the frame thread.
+    // Runs in every pass, on the frame thread, while the workers draw the
+    // frame the pass opened; what it moves shows in the next frame.
     bool update(Screen& screen) {
         for (Flake& flake : flakes_) {
             flake.sprite->setPosition(flake.sprite->getX(), nextFlakeRow(flake.sprite->getY(), flake.speed));
