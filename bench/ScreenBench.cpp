@@ -259,9 +259,32 @@ double timePlainThreads(std::vector<PlainScene>& scenes, uint32_t frames, Presen
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+// Seconds each contender of the ratio benchmark took for its turn of one round.
+struct RoundTimes {
+    double unpresented1;
+    double unpresented2;
+    double plain1;
+    double plain2;
+    double loop1;
+    double loop2;
+};
+
+// The median over the rounds of one ratio, each round's from that round's times.
+template <typename Ratio>
+double medianRatio(const std::vector<RoundTimes>& rounds, Ratio ratio) {
+    std::vector<double> values;
+    values.reserve(rounds.size());
+    for (const RoundTimes& round : rounds) values.push_back(ratio(round));
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The frame loop against plain threads on the same scene, each contender in
-// turn within every iteration so that all meet the same machine load. The
-// plain threads present every picture they draw, as the loop does:
+// turn within every round so that all meet the same machine load; each ratio
+// is taken within a round, and the median over the rounds is reported, so
+// that a round in which the load changed counts for little. The plain
+// threads present every picture they draw, as the loop does:
 // - keep_1: the frame loop with 1 worker, as a share of one plain thread's rate;
 // - gain_2: the frame loop with 2 workers over the frame loop with 1;
 // - machine_gain_2: two plain threads over one, the most 2 workers can gain here;
@@ -275,44 +298,41 @@ void BM_FrameLoopRatios(benchmark::State& state) {
     std::vector<PlainScene> twoPlain(2);
     FrameLoopRig single(fixedWorkers(1));
     FrameLoopRig pair(fixedWorkers(2));
-    double unpresented1 = 0;
-    double unpresented2 = 0;
-    double plain1 = 0;
-    double plain2 = 0;
-    double loop1 = 0;
-    double loop2 = 0;
+    std::vector<RoundTimes> rounds;
     for (auto _ : state) {
-        const double u1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::No);
-        const double u2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::No);
-        const double p1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::Yes);
-        const double p2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::Yes);
+        RoundTimes round{};
+        round.unpresented1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::No);
+        round.unpresented2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::No);
+        round.plain1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::Yes);
+        round.plain2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::Yes);
         single.start();
-        const double l1 = single.timeFrames(kFramesPerTurn);
+        round.loop1 = single.timeFrames(kFramesPerTurn);
         single.stop();
         pair.start();
-        const double l2 = pair.timeFrames(kFramesPerTurn);
+        round.loop2 = pair.timeFrames(kFramesPerTurn);
         pair.stop();
-        unpresented1 += u1;
-        unpresented2 += u2;
-        plain1 += p1;
-        plain2 += p2;
-        loop1 += l1;
-        loop2 += l2;
-        state.SetIterationTime(u1 + u2 + p1 + p2 + l1 + l2);
+        rounds.push_back(round);
+        state.SetIterationTime(round.unpresented1 + round.unpresented2 + round.plain1 + round.plain2 + round.loop1 +
+                               round.loop2);
     }
-    const auto frames = static_cast<double>(state.iterations() * kFramesPerTurn);
-    state.counters["fps_unpresented_1"] = frames / unpresented1;
-    state.counters["fps_plain_1"] = frames / plain1;
-    state.counters["fps_loop_1"] = frames / loop1;
-    state.counters["fps_loop_2"] = frames / loop2;
-    state.counters["keep_1"] = plain1 / loop1;
-    state.counters["keep_1_unpresented"] = unpresented1 / loop1;
-    state.counters["gain_2"] = loop1 / loop2;
-    // Two plain threads draw twice the frames in plain2.
-    state.counters["machine_gain_2"] = 2 * plain1 / plain2;
-    state.counters["efficiency_2"] = (loop1 / loop2) / (2 * plain1 / plain2);
-    state.counters["machine_gain_2_unpresented"] = 2 * unpresented1 / unpresented2;
-    state.counters["efficiency_2_unpresented"] = (loop1 / loop2) / (2 * unpresented1 / unpresented2);
+    const auto frames = static_cast<double>(kFramesPerTurn);
+    state.counters["fps_unpresented_1"] =
+        medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.unpresented1; });
+    state.counters["fps_plain_1"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.plain1; });
+    state.counters["fps_loop_1"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.loop1; });
+    state.counters["fps_loop_2"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.loop2; });
+    state.counters["keep_1"] = medianRatio(rounds, [](const RoundTimes& r) { return r.plain1 / r.loop1; });
+    state.counters["keep_1_unpresented"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return r.unpresented1 / r.loop1; });
+    state.counters["gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return r.loop1 / r.loop2; });
+    // Two plain threads draw twice the frames in the time of their turn.
+    state.counters["machine_gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return 2 * r.plain1 / r.plain2; });
+    state.counters["efficiency_2"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return (r.loop1 / r.loop2) / (2 * r.plain1 / r.plain2); });
+    state.counters["machine_gain_2_unpresented"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return 2 * r.unpresented1 / r.unpresented2; });
+    state.counters["efficiency_2_unpresented"] = medianRatio(
+        rounds, [](const RoundTimes& r) { return (r.loop1 / r.loop2) / (2 * r.unpresented1 / r.unpresented2); });
 }
 BENCHMARK(BM_FrameLoopRatios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
