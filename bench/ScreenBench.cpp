@@ -267,6 +267,9 @@ struct RoundTimes {
     double plain2;
     double loop1;
     double loop2;
+    // Processor seconds of the whole process in the one-thread turns.
+    double plain1Cpu;
+    double loop1Cpu;
 };
 
 // The median over the rounds of one ratio, each round's from that round's times.
@@ -288,7 +291,9 @@ double medianRatio(const std::vector<RoundTimes>& rounds, Ratio ratio) {
 // - keep_1: the frame loop with 1 worker, as a share of one plain thread's rate;
 // - gain_2: the frame loop with 2 workers over the frame loop with 1;
 // - machine_gain_2: two plain threads over one, the most 2 workers can gain here;
-// - efficiency_2: gain_2 / machine_gain_2.
+// - efficiency_2: gain_2 / machine_gain_2;
+// - keep_1_cpu: keep_1 by processor time instead of time passed, which a
+//   busy machine moves less (the loop's pacing pause costs no processor time).
 // The same ratios with the suffix _unpresented set the loop against plain
 // threads that only draw and never copy their pictures anywhere: the loop's
 // presentation counts against the loop there.
@@ -303,10 +308,14 @@ void BM_FrameLoopRatios(benchmark::State& state) {
         RoundTimes round{};
         round.unpresented1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::No);
         round.unpresented2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::No);
+        const double plain1CpuBegin = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         round.plain1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::Yes);
+        round.plain1Cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - plain1CpuBegin;
         round.plain2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::Yes);
         single.start();
+        const double loop1CpuBegin = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         round.loop1 = single.timeFrames(kFramesPerTurn);
+        round.loop1Cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - loop1CpuBegin;
         single.stop();
         pair.start();
         round.loop2 = pair.timeFrames(kFramesPerTurn);
@@ -324,6 +333,7 @@ void BM_FrameLoopRatios(benchmark::State& state) {
     state.counters["keep_1"] = medianRatio(rounds, [](const RoundTimes& r) { return r.plain1 / r.loop1; });
     state.counters["keep_1_unpresented"] =
         medianRatio(rounds, [](const RoundTimes& r) { return r.unpresented1 / r.loop1; });
+    state.counters["keep_1_cpu"] = medianRatio(rounds, [](const RoundTimes& r) { return r.plain1Cpu / r.loop1Cpu; });
     state.counters["gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return r.loop1 / r.loop2; });
     // Two plain threads draw twice the frames in the time of their turn.
     state.counters["machine_gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return 2 * r.plain1 / r.plain2; });
