@@ -1,21 +1,28 @@
 // How the cost of a frame grows with the number of sprites: 10,000, 100,000
 // and 1,000,000 small images (8 × 8, half Normal at opacity 160, half Add at
-// 96) over a white background on a 1920 × 1080 target (270 bands of 4 rows),
-// composed by the drawer on one thread into one reused band image, as a
-// render worker does.
+// 96) over a white background on a 1920 × 1080 target (270 bands of 4 rows).
 //
-// Two frames: every band dirty (every sprite is drawn), and a frame in which
-// only 10 sprites move (a few dozen small dirty rectangles). The drawer keeps
-// its commands from frame to frame, so the second should cost what the moved
-// sprites uncover, not what stands still. Before timing, each scene's frame
-// is also drawn by the drawer's earlier loop, which tests every command
-// against every dirty band, and the bytes must agree.
+// Drawer only: composed by the drawer on one thread into one reused band
+// image, as a render worker does, in two kinds of pass: every band dirty
+// (every sprite is drawn), and 10 sprites moved a pixel each (a few dozen
+// small dirty rectangles). The drawer keeps its commands from frame to
+// frame, so the second should cost what the moved sprites uncover, not what
+// stands still. Before timing, each scene's frame is also drawn by the
+// drawer's earlier loop, which tests every command against every dirty band,
+// and the bytes must agree.
 //
-// Counters: the time per frame and its frame rate, the share of beginFrame
-// (taking the changed commands and moving them in the band index), the
-// sprite draws the frame needs and the time per draw, and the memory the
-// scene took per sprite (sprites, manager, drawer and the benchmark's own
-// list of the sprites, 16 bytes each, as heap in use).
+// Through the Screen: the same scenes built with the Screen's factories over
+// an in-memory window, with 1 render worker, a frame callback moving 10
+// sprites each pass; the rate of composed frames the frame loop keeps up.
+//
+// Counters: the processor time of a pass (the moves and the frame) and its
+// rate, the share of beginFrame (taking the changed commands and moving them
+// in the band index, timed in every 16th pass only: the thread clock is a
+// system call), the sprite draws a frame needs and the time per draw, and
+// the memory the scene took per sprite (sprites, manager, drawer and the
+// benchmark's own list of the sprites, 16 bytes each, as heap in use). For
+// the Screen: frames per second of wall time and the processor time of all
+// the process's threads per frame.
 // The summary after the table sets 100,000 sprites against 10,000 and gives
 // the 1,000,000-sprite figures.
 
@@ -25,11 +32,13 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,10 +47,12 @@
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/MemoryHelper.h>
+#include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "platform/MemoryDeviceContext.h"
 
 namespace {
 
@@ -53,13 +64,15 @@ constexpr int32_t kHeight = 1080;
 constexpr int32_t kSpriteSize = 8;
 constexpr int32_t kMovingSprites = 10;
 
-// Processor time of this thread: on a shared machine, wall time would charge
-// other programs' turns to whichever part was running.
-Nanoseconds threadTime() {
+Nanoseconds clockTime(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return std::chrono::seconds(now.tv_sec) + Nanoseconds(now.tv_nsec);
 }
+
+// Processor time of this thread: on a shared machine, wall time would charge
+// other programs' turns to whichever part was running.
+Nanoseconds threadTime() { return clockTime(CLOCK_THREAD_CPUTIME_ID); }
 
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -77,52 +90,78 @@ std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     return image;
 }
 
-class ScaleScene {
-public:
-    explicit ScaleScene(int32_t spriteCount)
-        : bandImage_(makeBandImage()), referenceImage_(makeBandImage()), random_(2024) {
-        auto background = std::make_shared<FillRectSprite>(manager_, drawer_, 0, Rect{0, 0, kWidth, kHeight}, 0,
-                                                           Color::rgb(255, 255, 255));
-        background->show();
-        manager_->add(background);
-        const std::shared_ptr<Image> images[2] = {makeSpriteImage(random_), makeSpriteImage(random_)};
-        std::uniform_int_distribution<int32_t> x(-kSpriteSize / 2, kWidth - kSpriteSize / 2);
-        std::uniform_int_distribution<int32_t> y(-kSpriteSize / 2, kHeight - kSpriteSize / 2);
-        sprites_.reserve(std::size_t(spriteCount));
-        for (int32_t i = 0; i < spriteCount; ++i) {
-            auto sprite = std::make_shared<ImageSprite>(manager_, drawer_, i + 1, x(random_), y(random_), 1 + i % 7,
-                                                        images[i % 2]);
-            sprite->setBlendMode(i % 2 == 0 ? BlendMode::Normal : BlendMode::Add);
-            sprite->setOpacity(i % 2 == 0 ? 160 : 96);
-            sprite->show();
-            manager_->add(sprite);
-            sprites_.push_back(std::move(sprite));
-        }
-        drawer_->invalidate(Rect{0, 0, kWidth, kHeight});
-        compose();  // sorts the manager once, outside any timing
+// The scene's sprites, the same in both rigs: `create(id, x, y, zOrder, image)`
+// makes and registers one sprite; it is then given its look and shown.
+template <class Create>
+std::vector<std::shared_ptr<ImageSprite>> makeScaleSprites(int32_t spriteCount, Create create) {
+    std::mt19937 random(2024);
+    const std::shared_ptr<Image> images[2] = {makeSpriteImage(random), makeSpriteImage(random)};
+    std::uniform_int_distribution<int32_t> x(-kSpriteSize / 2, kWidth - kSpriteSize / 2);
+    std::uniform_int_distribution<int32_t> y(-kSpriteSize / 2, kHeight - kSpriteSize / 2);
+    std::vector<std::shared_ptr<ImageSprite>> sprites;
+    sprites.reserve(std::size_t(spriteCount));
+    for (int32_t i = 0; i < spriteCount; ++i) {
+        const int32_t left = x(random);
+        std::shared_ptr<ImageSprite> sprite = create(i + 1, left, y(random), 1 + i % 7, images[i % 2]);
+        sprite->setBlendMode(i % 2 == 0 ? BlendMode::Normal : BlendMode::Add);
+        sprite->setOpacity(i % 2 == 0 ? 160 : 96);
+        sprite->show();
+        sprites.push_back(std::move(sprite));
     }
+    return sprites;
+}
 
-    SpriteDrawer& getDrawer() { return *drawer_; }
+// Each call steps the next kMovingSprites sprites one pixel, as the demo
+// moves a sprite: its old and its new rectangle are invalidated.
+class SpriteMover {
+public:
+    explicit SpriteMover(std::vector<std::shared_ptr<ImageSprite>> sprites) : sprites_(std::move(sprites)) {}
 
-    void invalidateAll() { drawer_->invalidate(Rect{0, 0, kWidth, kHeight}); }
-
-    // The next kMovingSprites sprites each step one pixel, as the demo moves
-    // a sprite: its old and its new rectangle are invalidated.
     void moveFew() {
         for (int32_t k = 0; k < kMovingSprites; ++k) {
-            ImageSprite& sprite = *sprites_[nextMover_];
-            nextMover_ = (nextMover_ + 1) % sprites_.size();
+            ImageSprite& sprite = *sprites_[next_];
+            next_ = (next_ + 1) % sprites_.size();
             sprite.invalidate();
             sprite.setPosition(sprite.getX() + (k % 2 == 0 ? 1 : -1), sprite.getY() + 1);
             sprite.invalidate();
         }
     }
 
-    // One frame as a render worker composes it. Returns beginFrame's time.
-    Nanoseconds compose() {
-        const Nanoseconds begin = threadTime();
+private:
+    std::vector<std::shared_ptr<ImageSprite>> sprites_;
+    std::size_t next_ = 0;
+};
+
+class ScaleScene {
+public:
+    explicit ScaleScene(int32_t spriteCount) : bandImage_(makeBandImage()), referenceImage_(makeBandImage()) {
+        auto background = std::make_shared<FillRectSprite>(manager_, drawer_, 0, Rect{0, 0, kWidth, kHeight}, 0,
+                                                           Color::rgb(255, 255, 255));
+        background->show();
+        manager_->add(background);
+        mover_ = std::make_unique<SpriteMover>(makeScaleSprites(
+            spriteCount, [this](int32_t id, int32_t x, int32_t y, int32_t zOrder, std::shared_ptr<Image> image) {
+                auto sprite = std::make_shared<ImageSprite>(manager_, drawer_, id, x, y, zOrder, std::move(image));
+                manager_->add(sprite);
+                return sprite;
+            }));
+        drawer_->invalidate(Rect{0, 0, kWidth, kHeight});
+        compose(Timing::Off);  // sorts the manager once, outside any timing
+    }
+
+    SpriteDrawer& getDrawer() { return *drawer_; }
+
+    void invalidateAll() { drawer_->invalidate(Rect{0, 0, kWidth, kHeight}); }
+    void moveFew() { mover_->moveFew(); }
+
+    enum class Timing { Off, BeginFrame };
+
+    // One frame as a render worker composes it. Returns beginFrame's time
+    // when asked to take it.
+    Nanoseconds compose(Timing timing) {
+        const Nanoseconds begin = timing == Timing::BeginFrame ? threadTime() : Nanoseconds{};
         drawer_->beginFrame();
-        const Nanoseconds beginning = threadTime() - begin;
+        const Nanoseconds beginning = timing == Timing::BeginFrame ? threadTime() - begin : Nanoseconds{};
         for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
             if (!isEmpty(drawer_->getBandDirtyRect(band))) drawer_->drawBand(band, *bandImage_);
         }
@@ -179,12 +218,10 @@ private:
         std::make_shared<SpriteDrawer>(kWidth, kHeight, 32768 / (kWidth * 4), manager_);
     std::shared_ptr<Image> bandImage_;
     std::shared_ptr<Image> referenceImage_;
-    std::mt19937 random_;
-    std::vector<std::shared_ptr<ImageSprite>> sprites_;
-    std::size_t nextMover_ = 0;
+    std::unique_ptr<SpriteMover> mover_;
 };
 
-enum class FrameKind { Full, MovingFew };
+enum class FrameKind { Full, MovingFew, ThroughScreen };
 
 void dirtyFrame(ScaleScene& scene, FrameKind kind) {
     if (kind == FrameKind::Full) {
@@ -195,10 +232,11 @@ void dirtyFrame(ScaleScene& scene, FrameKind kind) {
 }
 
 struct Figures {
-    double frameMs = 0;
+    double frameMs = 0;  // processor time: the one thread's, or through the Screen all threads'
     double draws = 0;
     double bytesPerSprite = 0;
     double beginPct = 0;
+    double wallFramesPerS = 0;  // through the Screen
 };
 
 // Filled as the benchmarks end, for the summary: [kind][sprite count].
@@ -218,26 +256,112 @@ void BM_Scale(benchmark::State& state, FrameKind kind) {
         return;
     }
 
-    Nanoseconds frameTime{}, beginTime{};
+    // Every 16th pass takes beginFrame's time as well: reading the thread
+    // clock is a system call, too dear to make around every small frame.
+    constexpr int64_t kBeginSample = 16;
+    Nanoseconds beginTime{};
+    int64_t beginSamples = 0;
+    int64_t pass = 0;
     const uint64_t drawsBefore = scene.getDrawer().getCommandDrawCount();
+    const Nanoseconds start = threadTime();
     for (auto _ : state) {
         dirtyFrame(scene, kind);
-        const Nanoseconds frameStart = threadTime();
-        beginTime += scene.compose();
-        frameTime += threadTime() - frameStart;
+        const bool sample = ++pass % kBeginSample == 0;
+        beginTime += scene.compose(sample ? ScaleScene::Timing::BeginFrame : ScaleScene::Timing::Off);
+        beginSamples += sample;
     }
+    const Nanoseconds frameTime = threadTime() - start;
     const auto iterations = static_cast<double>(state.iterations());
     Figures figures;
     figures.frameMs = toMs(frameTime) / iterations;
     figures.draws = static_cast<double>(scene.getDrawer().getCommandDrawCount() - drawsBefore) / iterations;
     figures.bytesPerSprite = bytesPerSprite;
-    figures.beginPct = 100.0 * toMs(beginTime) / toMs(frameTime);
+    figures.beginPct =
+        beginSamples == 0 ? 0.0 : 100.0 * toMs(beginTime) / static_cast<double>(beginSamples) / figures.frameMs;
     results()[kind][spriteCount] = figures;
     state.counters["frame_ms"] = figures.frameMs;
     state.counters["frames_per_s"] = 1000.0 / figures.frameMs;
     state.counters["begin_pct"] = figures.beginPct;
     state.counters["draws"] = figures.draws;
     state.counters["ns_per_draw"] = 1e6 * figures.frameMs / figures.draws;
+    state.counters["bytes_per_sprite"] = bytesPerSprite;
+}
+
+// The scene built with the Screen's factories over an in-memory window, one
+// render worker, and a frame callback that moves kMovingSprites sprites in
+// every pass.
+class ScreenScaleRig {
+public:
+    explicit ScreenScaleRig(int32_t spriteCount)
+        : dc_(kWidth, kHeight, 0, MemoryDeviceContext::Recording::CountOnly),
+          screen_(dc_, kWidth, kHeight, fixedWorkers(1)) {
+        screen_.createFillRectSprite(0, Rect{0, 0, kWidth, kHeight}, 0, Color::rgb(255, 255, 255))->show();
+        mover_ = std::make_unique<SpriteMover>(makeScaleSprites(
+            spriteCount, [this](int32_t id, int32_t x, int32_t y, int32_t zOrder, std::shared_ptr<Image> image) {
+                return screen_.createImageSprite(id, x, y, zOrder, std::move(image));
+            }));
+        screen_.invalidateAll();
+        screen_.addFrameCallback([this](Screen& screen) { return update(screen); });
+    }
+    ~ScreenScaleRig() { screen_.stop(); }
+    ScreenScaleRig(const ScreenScaleRig&) = delete;
+    ScreenScaleRig& operator=(const ScreenScaleRig&) = delete;
+
+    void start() {
+        screen_.start();
+        waitForFrames(2);  // the first, full frame and the worker warm
+    }
+
+    // Blocks until `count` more frames have been composed and presented.
+    void waitForFrames(uint64_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        target_ = frames_ + count;
+        framed_.wait(lock, [&] { return frames_ >= target_; });
+    }
+
+private:
+    // On the frame thread, once a pass. Wakes the waiting benchmark only when
+    // its count is reached, so that the benchmark's thread costs nothing per frame.
+    bool update(Screen& screen) {
+        mover_->moveFew();
+        bool reached = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            frames_ = screen.getComposedFrameCount();
+            reached = frames_ >= target_;
+        }
+        if (reached) framed_.notify_all();
+        return false;
+    }
+
+    MemoryDeviceContext dc_;
+    Screen screen_;
+    std::unique_ptr<SpriteMover> mover_;
+    std::mutex mutex_;
+    std::condition_variable framed_;
+    uint64_t frames_ = 0;
+    uint64_t target_ = 0;
+};
+
+void BM_ScaleScreen(benchmark::State& state) {
+    constexpr uint64_t kFramesPerIteration = 32;
+    const auto spriteCount = static_cast<int32_t>(state.range(0));
+    const double heapBefore = heapBytesInUse();
+    ScreenScaleRig rig(spriteCount);
+    // After the first frames: the drawer builds its index in the first.
+    rig.start();
+    const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
+    const Nanoseconds processStart = clockTime(CLOCK_PROCESS_CPUTIME_ID);
+    const Nanoseconds wallStart = clockTime(CLOCK_MONOTONIC);
+    for (auto _ : state) rig.waitForFrames(kFramesPerIteration);
+    const double frames = static_cast<double>(state.iterations() * kFramesPerIteration);
+    Figures figures;
+    figures.frameMs = toMs(clockTime(CLOCK_PROCESS_CPUTIME_ID) - processStart) / frames;
+    figures.wallFramesPerS = frames / (toMs(clockTime(CLOCK_MONOTONIC) - wallStart) / 1000.0);
+    figures.bytesPerSprite = bytesPerSprite;
+    results()[FrameKind::ThroughScreen][spriteCount] = figures;
+    state.counters["frames_per_s"] = figures.wallFramesPerS;
+    state.counters["cpu_ms_per_frame"] = figures.frameMs;
     state.counters["bytes_per_sprite"] = bytesPerSprite;
 }
 
@@ -255,12 +379,20 @@ void registerAll() {
         // the point of that size is the frame in which few of them move.
         if (kind == FrameKind::MovingFew) benchmark->Arg(1000000);
     }
+    benchmark::RegisterBenchmark("BM_ScaleScreenTenMoving", BM_ScaleScreen)
+        ->ArgName("sprites")
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.5);
 }
 
 void printSummary() {
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "every band dirty"},
                                                        {FrameKind::MovingFew, "10 sprites moving"}};
-    std::printf("\n100,000 sprites against 10,000 (processor time of one thread, same run):\n");
+    std::printf("\n100,000 sprites against 10,000 (drawer only: processor time of one thread; same run):\n");
     std::printf("  %-20s %12s %12s %16s %18s\n", "frame", "draws x", "frame x", "per draw x", "frame rate x");
     for (const auto& [kind, label] : kinds) {
         const auto& byCount = results()[kind];
@@ -272,17 +404,32 @@ void printSummary() {
         std::printf("  %-20s %12.2f %12.2f %16.2f %18.2f\n", label, b.draws / a.draws, b.frameMs / a.frameMs,
                     (b.frameMs / b.draws) / (a.frameMs / a.draws), a.frameMs / b.frameMs);
     }
+    const auto& screen = results()[FrameKind::ThroughScreen];
+    if (screen.count(10000) != 0 && screen.count(100000) != 0) {
+        const Figures& a = screen.at(10000);
+        const Figures& b = screen.at(100000);
+        std::printf("  %-20s %12s %12.2f %16s %18.2f  (processor time of all threads; %.2f in wall-clock frames/s)\n",
+                    "through the Screen", "", b.frameMs / a.frameMs, "", a.frameMs / b.frameMs,
+                    b.wallFramesPerS / a.wallFramesPerS);
+    }
     const auto& moving = results()[FrameKind::MovingFew];
-    const auto small = moving.find(10000);
-    const auto million = moving.find(1000000);
-    if (small == moving.end() || million == moving.end()) return;
-    const Figures& a = small->second;
-    const Figures& m = million->second;
-    std::printf(
-        "\n1,000,000 sprites, 10 moving: %.0f frames/s (%.3f of the rate at 10,000), %.0f draws a frame "
-        "(%.1f x), %.0f ns a draw, beginFrame %.1f%%, %.0f bytes per sprite (%.0f at 10,000)\n",
-        1000.0 / m.frameMs, a.frameMs / m.frameMs, m.draws, m.draws / a.draws, 1e6 * m.frameMs / m.draws, m.beginPct,
-        m.bytesPerSprite, a.bytesPerSprite);
+    if (moving.count(10000) != 0 && moving.count(1000000) != 0) {
+        const Figures& a = moving.at(10000);
+        const Figures& m = moving.at(1000000);
+        std::printf(
+            "\n1,000,000 sprites, 10 moving, drawer only: %.0f frames/s (%.3f of the rate at 10,000), %.0f draws a "
+            "frame (%.1f x), %.0f ns a draw, beginFrame %.1f%%, %.0f bytes per sprite (%.0f at 10,000)\n",
+            1000.0 / m.frameMs, a.frameMs / m.frameMs, m.draws, m.draws / a.draws, 1e6 * m.frameMs / m.draws,
+            m.beginPct, m.bytesPerSprite, a.bytesPerSprite);
+    }
+    if (screen.count(10000) != 0 && screen.count(1000000) != 0) {
+        const Figures& a = screen.at(10000);
+        const Figures& m = screen.at(1000000);
+        std::printf(
+            "1,000,000 sprites, 10 moving, through the Screen: %.0f frames/s (%.3f of the rate at 10,000), "
+            "%.3f ms processor time a frame, %.0f bytes per sprite\n",
+            m.wallFramesPerS, m.wallFramesPerS / a.wallFramesPerS, m.frameMs, m.bytesPerSprite);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ constexpr uint32_t kMaxExtent = static_cast<uint32_t>(std::numeric_limits<int32_
 // than the walk it saves.
 constexpr uint64_t kIndexEntriesPerCommand = 16;
 
+// Taking the changed commands rebuilds the band index in one sweep once at
+// least one sprite in this many changed.
+constexpr std::size_t kRebuildShare = 8;
+
 uint32_t checkedExtent(uint32_t value, const char* name) {
     if (value == 0 || value > kMaxExtent) {
         throw std::invalid_argument(std::string("SpriteDrawer: the target ") + name +
@@ -35,8 +39,16 @@ uint32_t checkedExtent(uint32_t value, const char* name) {
 // How many sprites ahead taking every command asks for a sprite's memory.
 constexpr std::size_t kSnapshotPrefetchDistance = 8;
 
-// How many commands ahead drawBand asks for a command's memory.
-constexpr std::size_t kBandPrefetchDistance = 2;
+// Columns per tile of the band index. Narrow enough that a sprite-sized
+// dirty rectangle walks a small share of its band, wide enough that a small
+// sprite is listed in one tile, seldom two. Very wide targets get wider
+// tiles, so that the empty lists stay few.
+constexpr uint32_t kTileWidth = 64;
+constexpr uint32_t kMaxTilesPerBand = 256;
+
+// How many tiles a dirty rectangle may span and still be drawn from its
+// tiles' lists, merged in drawing order; a wider one walks its band's list.
+constexpr uint32_t kMaxMergedTiles = 2;
 
 // Hints only: the first two cache lines of an object, where its fields lie.
 void prefetchObject(const void* object) {
@@ -80,6 +92,78 @@ bool coversWithOpaqueFill(const DrawCommand& command, const Rect& area) {
            command.rect.right >= area.right && command.rect.bottom >= area.bottom;
 }
 
+// Calls visit(index, inA, inB) once for every index in span a or span b.
+template <class Span, class Visit>
+void forEachInEither(Span a, Span b, Visit visit) {
+    const auto in = [](uint32_t index, Span span) { return index >= span.first && index < span.end; };
+    for (uint32_t i = a.first; i < a.end; ++i) visit(i, true, in(i, b));
+    for (uint32_t i = b.first; i < b.end; ++i) {
+        if (!in(i, a)) visit(i, false, true);
+    }
+}
+
+// The first entry of a list sorted by slot whose slot is not below `slot`.
+// Where a sprite lies on the target has nothing to do with its place in the
+// drawing order, so a list's slots spread evenly over 0 .. slotCount: the
+// search starts where that puts the slot and widens from there. A plain
+// binary search over a long band list waits for a cache miss at nearly
+// every step.
+template <class Entry>
+typename std::vector<Entry>::iterator findSlot(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount) {
+    const auto below = [](const Entry& entry, uint32_t key) { return entry.slot < key; };
+    const std::size_t size = entries.size();
+    const auto begin = entries.begin();
+    if (size == 0 || slotCount == 0) return std::lower_bound(begin, entries.end(), slot, below);
+    const std::size_t guess = std::min<std::size_t>(size - 1, uint64_t{slot} * size / slotCount);
+    std::size_t low = 0;
+    std::size_t high = 0;
+    std::size_t step = 1;
+    if (entries[guess].slot < slot) {
+        // Everything before low is below the slot.
+        low = guess + 1;
+        high = low;
+        while (high < size && entries[high].slot < slot) {
+            low = high + 1;
+            high += step;
+            step *= 2;
+        }
+        high = std::min(high, size);
+    } else {
+        // entries[high] is not below the slot.
+        high = guess;
+        while (true) {
+            if (high < step) {
+                low = 0;
+                break;
+            }
+            low = high - step;
+            if (entries[low].slot < slot) {
+                ++low;
+                break;
+            }
+            high = low;
+            step *= 2;
+        }
+    }
+    return std::lower_bound(begin + std::ptrdiff_t(low), begin + std::ptrdiff_t(high), slot, below);
+}
+
+// Brings one sprite's entry in a list sorted by slot up to date: it leaves,
+// enters, or stays with its columns moved.
+template <class Entry>
+void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount, bool wasIn, bool isIn,
+                const Rect& rect) {
+    const auto at = findSlot(entries, slot, slotCount);
+    if (wasIn && !isIn) {
+        entries.erase(at);
+    } else if (!wasIn && isIn) {
+        entries.insert(at, Entry{slot, rect.left, rect.right});
+    } else if (wasIn && isIn) {
+        at->left = rect.left;
+        at->right = rect.right;
+    }
+}
+
 }  // namespace
 
 SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBandHeight,
@@ -92,6 +176,8 @@ SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBa
     const uint32_t bandCount = height_ / bandHeight_ + (height_ % bandHeight_ != 0 ? 1 : 0);
     pendingBands_.assign(bandCount, Rect{});
     frameBands_.assign(bandCount, Rect{});
+    tileWidth_ = std::max(kTileWidth, width_ / kMaxTilesPerBand + (width_ % kMaxTilesPerBand != 0 ? 1 : 0));
+    tilesPerBand_ = width_ / tileWidth_ + (width_ % tileWidth_ != 0 ? 1 : 0);
 }
 
 SpriteDrawer::~SpriteDrawer() = default;
@@ -227,21 +313,29 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
 }
 
 void SpriteDrawer::takeChangedCommands() {
+    // Moving one sprite in the index costs a search and a shift per band and
+    // tile it leaves or enters; when a good share of all sprites changed
+    // (every flake of a snowfall moves each pass), one sweep over all of them
+    // costs less.
+    const std::size_t changes = changedSlots_.size() + unreportedSlots_.size();
+    const bool rebuild = changes * kRebuildShare >= states_.size();
     for (const uint32_t slot : changedSlots_) {
         static_cast<SpriteBase*>(states_[slot].sprite)->changeReported_ = false;
-        takeCommand(slot);
+        takeCommand(slot, rebuild ? IndexUpdate::Later : IndexUpdate::Now);
     }
     changedSlots_.clear();
-    for (const uint32_t slot : unreportedSlots_) takeCommand(slot);
+    for (const uint32_t slot : unreportedSlots_) takeCommand(slot, rebuild ? IndexUpdate::Later : IndexUpdate::Now);
+    if (rebuild && changes != 0) buildBandIndex();
 }
 
-void SpriteDrawer::takeCommand(uint32_t slot) {
+void SpriteDrawer::takeCommand(uint32_t slot, IndexUpdate update) {
     SpriteState& state = states_[slot];
     const bool visible = state.sprite->isVisible();
+    const Rect oldRect = commands_[slot].rect;
     commands_[slot] = state.sprite->getDrawCommand();
     const BandSpan span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     state.visible = visible;
-    moveInBandIndex(slot, state.span, span, commands_[slot].rect);
+    if (update == IndexUpdate::Now) moveInBandIndex(slot, state.span, span, oldRect, commands_[slot].rect);
     state.span = span;
 }
 
@@ -256,25 +350,54 @@ void SpriteDrawer::forgetCommands() {
 }
 
 uint64_t SpriteDrawer::getBandIndexBudget() const {
-    return kIndexEntriesPerCommand * uint64_t{states_.size()} + 2 * uint64_t{pendingBands_.size()};
+    // Both the band lists and the tile lists, and room for full-width
+    // backgrounds in every band and tile.
+    const uint64_t lists = uint64_t{pendingBands_.size()} * (1 + uint64_t{tilesPerBand_});
+    return 2 * kIndexEntriesPerCommand * uint64_t{states_.size()} + 2 * lists;
 }
 
 void SpriteDrawer::buildBandIndex() {
-    dropBandIndex();
-    std::vector<std::size_t> counts(pendingBands_.size(), 0);
+    // A rebuild over the last index keeps the lists' capacity.
+    const std::size_t bandCount = pendingBands_.size();
+    const std::size_t tileCount = bandCount * tilesPerBand_;
+    std::vector<uint32_t> bandCounts(bandCount, 0);
+    std::vector<uint32_t> tileCounts(tileCount, 0);
     uint64_t entries = 0;
-    for (const SpriteState& state : states_) {
-        for (uint32_t band = state.span.first; band < state.span.end; ++band) ++counts[band];
-        entries += state.span.end - state.span.first;
-    }
-    if (entries > getBandIndexBudget()) return;
-    bandEntries_.resize(pendingBands_.size());
-    for (std::size_t band = 0; band < bandEntries_.size(); ++band) bandEntries_[band].reserve(counts[band]);
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
         const BandSpan span = states_[slot].span;
-        const Rect& rect = commands_[slot].rect;
+        if (span.first == span.end) continue;
+        const TileSpan tiles = getTileSpan(commands_[slot].rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
-            bandEntries_[band].push_back(BandEntry{slot, rect.left, rect.right});
+            ++bandCounts[band];
+            for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) {
+                ++tileCounts[std::size_t{band} * tilesPerBand_ + tile];
+            }
+        }
+        entries += uint64_t{span.end - span.first} * (1 + tiles.end - tiles.first);
+    }
+    if (entries > getBandIndexBudget()) {
+        dropBandIndex();
+        return;
+    }
+    bandEntries_.resize(bandCount);
+    tileEntries_.resize(tileCount);
+    for (std::size_t band = 0; band < bandCount; ++band) {
+        bandEntries_[band].clear();
+        bandEntries_[band].reserve(bandCounts[band]);
+    }
+    for (std::size_t tile = 0; tile < tileCount; ++tile) {
+        tileEntries_[tile].clear();
+        tileEntries_[tile].reserve(tileCounts[tile]);
+    }
+    for (uint32_t slot = 0; slot < states_.size(); ++slot) {
+        const BandSpan span = states_[slot].span;
+        if (span.first == span.end) continue;
+        const Rect& rect = commands_[slot].rect;
+        const TileSpan tiles = getTileSpan(rect);
+        const BandEntry entry{slot, rect.left, rect.right};
+        for (uint32_t band = span.first; band < span.end; ++band) {
+            bandEntries_[band].push_back(entry);
+            for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) getTileEntries(band, tile).push_back(entry);
         }
     }
     bandIndexEntries_ = entries;
@@ -285,33 +408,37 @@ void SpriteDrawer::dropBandIndex() {
     bandIndexed_ = false;
     bandEntries_.clear();
     bandEntries_.shrink_to_fit();
+    tileEntries_.clear();
+    tileEntries_.shrink_to_fit();
     bandIndexEntries_ = 0;
 }
 
-void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect) {
+void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect,
+                                   const Rect& newRect) {
     if (!bandIndexed_) return;
-    const auto inside = [](uint32_t band, BandSpan span) { return band >= span.first && band < span.end; };
-    const auto place = [slot](std::vector<BandEntry>& entries) {
-        return std::lower_bound(entries.begin(), entries.end(), slot,
-                                [](const BandEntry& entry, uint32_t key) { return entry.slot < key; });
-    };
-    for (uint32_t band = from.first; band < from.end; ++band) {
-        if (!inside(band, to)) bandEntries_[band].erase(place(bandEntries_[band]));
-    }
-    for (uint32_t band = to.first; band < to.end; ++band) {
-        std::vector<BandEntry>& entries = bandEntries_[band];
-        const auto at = place(entries);
-        if (inside(band, from)) {
-            // Still in this band; its columns may have moved.
-            at->left = rect.left;
-            at->right = rect.right;
-        } else {
-            entries.insert(at, BandEntry{slot, rect.left, rect.right});
-        }
-    }
-    bandIndexEntries_ = bandIndexEntries_ + (to.end - to.first) - (from.end - from.first);
+    // An empty band span lists the sprite in no tile either.
+    const TileSpan fromTiles = from.first != from.end ? getTileSpan(oldRect) : TileSpan{};
+    const TileSpan toTiles = to.first != to.end ? getTileSpan(newRect) : TileSpan{};
+    forEachInEither(from, to, [&](uint32_t band, bool wasIn, bool isIn) {
+        moveInList(bandEntries_[band], slot, states_.size(), wasIn, isIn, newRect);
+        forEachInEither(wasIn ? fromTiles : TileSpan{}, isIn ? toTiles : TileSpan{},
+                        [&](uint32_t tile, bool wasInTile, bool isInTile) {
+                            moveInList(getTileEntries(band, tile), slot, states_.size(), wasInTile, isInTile, newRect);
+                        });
+    });
+    const uint64_t fromEntries = uint64_t{from.end - from.first} * (1 + fromTiles.end - fromTiles.first);
+    const uint64_t toEntries = uint64_t{to.end - to.first} * (1 + toTiles.end - toTiles.first);
+    bandIndexEntries_ = bandIndexEntries_ + toEntries - fromEntries;
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
     if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+}
+
+SpriteDrawer::TileSpan SpriteDrawer::getTileSpan(const Rect& rect) const {
+    // Called for rectangles that share pixels with the target, so the clamped
+    // columns are not empty.
+    const auto left = static_cast<uint32_t>(std::max(rect.left, 0));
+    const auto right = static_cast<uint32_t>(std::min<int64_t>(rect.right, width_));
+    return TileSpan{left / tileWidth_, (right - 1) / tileWidth_ + 1};
 }
 
 SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
@@ -360,25 +487,55 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
             if (states_[k].visible) draws += drawCommand(commands_[k], dirtyRect, context, target);
         }
     } else {
-        const std::vector<BandEntry>& entries = bandEntries_[index];
-        const std::size_t end = entries.size();
-        // Columns first, from the entry itself; rows only for what lies within them.
-        const auto reachesAt = [&](std::size_t k) {
-            return entries[k].left < dirtyRect.right && dirtyRect.left < entries[k].right &&
-                   reaches(commands_[entries[k].slot]);
-        };
-        std::size_t k = 0;
-        while (k < end && !reachesAt(k)) ++k;
-        drawBackgroundIfUncovered(k < end ? &commands_[entries[k].slot] : nullptr, dirtyRect, context, target);
-        for (; k < end; ++k) {
-            // A band's commands lie apart among all the sprites'; with many
-            // sprites the one two places on is asked for while this one draws.
-            if (k + kBandPrefetchDistance < end) prefetchCommand(&commands_[entries[k + kBandPrefetchDistance].slot]);
-            if (entries[k].left >= dirtyRect.right || dirtyRect.left >= entries[k].right) continue;
-            draws += drawCommand(commands_[entries[k].slot], dirtyRect, context, target);
+        const TileSpan tiles = getTileSpan(dirtyRect);
+        if (tiles.end - tiles.first > kMaxMergedTiles) {
+            draws = drawEntries(EntryRange(bandEntries_[index]), EntryRange{}, dirtyRect, context, target);
+        } else {
+            const EntryRange second =
+                tiles.end - tiles.first == 2 ? EntryRange(getTileEntries(index, tiles.first + 1)) : EntryRange{};
+            draws = drawEntries(EntryRange(getTileEntries(index, tiles.first)), second, dirtyRect, context, target);
         }
     }
     commandDraws_.fetch_add(draws, std::memory_order_relaxed);
+}
+
+uint64_t SpriteDrawer::drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect,
+                                   const ClipContext& context, IImage& target) const {
+    // The two lists merged in drawing order; a command listed in both (it
+    // reaches both tiles) is drawn once. Only the entries whose columns meet
+    // the dirty rectangle come out.
+    const BandEntry* a = first.begin;
+    const BandEntry* const aEnd = first.end;
+    const BandEntry* b = second.begin;
+    const BandEntry* const bEnd = second.end;
+    const auto next = [&]() -> const BandEntry* {
+        while (a != aEnd || b != bEnd) {
+            const BandEntry* entry;
+            if (b == bEnd || (a != aEnd && a->slot < b->slot)) {
+                entry = a++;
+            } else {
+                if (a != aEnd && a->slot == b->slot) ++a;
+                entry = b++;
+            }
+            if (entry->left < dirtyRect.right && dirtyRect.left < entry->right) return entry;
+        }
+        return nullptr;
+    };
+    const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands_[entry->slot].rect, dirtyRect); };
+
+    const BandEntry* entry = next();
+    while (entry != nullptr && !reaches(entry)) entry = next();
+    drawBackgroundIfUncovered(entry != nullptr ? &commands_[entry->slot] : nullptr, dirtyRect, context, target);
+    uint64_t draws = 0;
+    while (entry != nullptr) {
+        // A band's commands lie apart among all the sprites'; with many
+        // sprites the next one is asked for while this one draws.
+        const BandEntry* const following = next();
+        if (following != nullptr) prefetchCommand(&commands_[following->slot]);
+        draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
+        entry = following;
+    }
+    return draws;
 }
 
 void SpriteDrawer::drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect,

@@ -24,12 +24,15 @@ class SpriteManager;
 ///
 /// Cost follows change. The drawer keeps every sprite's draw command, in
 /// drawing order, from frame to frame, with an index of the commands that
-/// reach each band. A sprite reports each change of what it draws (through
-/// its weak link to the drawer), and the next frame takes again only the
-/// commands of the sprites that reported, moving them in the index. Only an
-/// added sprite or a re-sort of the manager makes a frame take every command
-/// again. A frame then costs the changed sprites plus the draws its dirty
-/// rectangles need, however many sprites stand still elsewhere.
+/// reach each band and each column tile of a band, so that a small dirty
+/// rectangle looks only at the commands near it. A sprite reports each
+/// change of what it draws (through its weak link to the drawer), and the
+/// next frame takes again only the commands of the sprites that reported,
+/// moving them in the index, or rebuilding the index in one sweep when many
+/// changed at once. Only an added sprite or a re-sort of the manager makes a
+/// frame take every command again. A frame then costs the changed sprites
+/// plus the draws its dirty rectangles need, however many sprites stand
+/// still elsewhere.
 ///
 /// Frames. beginFrame() opens a frame: it takes the dirty rectangles marked so
 /// far and brings the commands up to date, and from then on drawBand() reads
@@ -128,11 +131,13 @@ public:
     void noteChanged(SpriteBase& sprite);
 
 private:
-    // Bands first .. end - 1 are the ones a rectangle shares pixels with.
+    // Bands (or column tiles) first .. end - 1 are the ones a rectangle
+    // shares pixels with.
     struct BandSpan {
         uint32_t first = 0;
         uint32_t end = 0;
     };
+    using TileSpan = BandSpan;
 
     // What the drawer keeps of each sprite besides its command.
     struct SpriteState {
@@ -142,18 +147,49 @@ private:
         bool visible = false;
     };
 
+    // One visible command in a band's or a tile's list, with its columns, so
+    // that a walk skips what lies beside its dirty rectangle without reading
+    // the command itself.
+    struct BandEntry {
+        uint32_t slot = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+    using EntryList = std::vector<BandEntry>;
+    // A list's entries as drawBand reads them; empty by default.
+    struct EntryRange {
+        const BandEntry* begin = nullptr;
+        const BandEntry* end = nullptr;
+        EntryRange() = default;
+        explicit EntryRange(const EntryList& list) : begin(list.data()), end(list.data() + list.size()) {}
+    };
+
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
     BandSpan getBandSpan(const Rect& rect) const;
     void foldOpenFrameBack();
     void takeEveryCommand(const SpriteManager& manager);
     void takeChangedCommands();
-    void takeCommand(uint32_t slot);
+    // Whether taking a command moves it in the band index at once, or leaves
+    // that to a rebuild after all changed commands are taken.
+    enum class IndexUpdate { Now, Later };
+    void takeCommand(uint32_t slot, IndexUpdate update);
     void forgetCommands();
     void buildBandIndex();
     void dropBandIndex();
-    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& rect);
+    void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect, const Rect& newRect);
     uint64_t getBandIndexBudget() const;
+    TileSpan getTileSpan(const Rect& rect) const;
+    EntryList& getTileEntries(uint32_t band, uint32_t tile) {
+        return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
+    }
+    const EntryList& getTileEntries(uint32_t band, uint32_t tile) const {
+        return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
+    }
+    // Draws the listed commands that reach the dirty rectangle, the
+    // background first where needed; returns how many were drawn.
+    uint64_t drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect, const ClipContext& context,
+                         IImage& target) const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
@@ -194,21 +230,18 @@ private:
     // one whose drawer link is not this drawer): taken again every frame.
     std::vector<uint32_t> unreportedSlots_;
 
-    // One visible command in a band's list, with its columns, so that a
-    // band's walk skips what lies beside its dirty rectangle without
-    // reading the command itself.
-    struct BandEntry {
-        uint32_t slot = 0;
-        int32_t left = 0;
-        int32_t right = 0;
-    };
-
     // Which visible commands reach which band: band b's entries in drawing
-    // order are bandEntries_[b]. Empty, and every band walks every command,
-    // when it would take more entries than the budget (many tall commands
-    // over very many bands).
+    // order are bandEntries_[b]. Each band is also cut into column tiles of
+    // tileWidth_ pixels, each with the entries that reach it, in drawing
+    // order too: a small dirty rectangle walks the one or two tiles it lies
+    // in instead of its whole band. Empty, and every band walks every
+    // command, when it would take more entries than the budget (many tall
+    // commands over very many bands).
     bool bandIndexed_ = false;
-    std::vector<std::vector<BandEntry>> bandEntries_;
+    std::vector<EntryList> bandEntries_;
+    uint32_t tileWidth_ = 1;
+    uint32_t tilesPerBand_ = 1;
+    std::vector<EntryList> tileEntries_;
     uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};

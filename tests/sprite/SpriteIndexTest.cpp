@@ -1,0 +1,180 @@
+// Small sprites moving over a target many column tiles wide, as in a scene of
+// thousands of sprites: a dirty rectangle inside one tile, one across two
+// tiles and one across many each find their commands in a different list
+// (a tile's, two tiles' merged, the band's), and the lists are brought up to
+// date one sprite at a time or rebuilt when many sprites changed. Every
+// band of every frame must show what all the frame's commands give when
+// drawn in order over the same dirty rectangle, and must leave the rest of
+// the band image alone.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Fill.h>
+#include <tessary/pixel/Image.h>
+#include <tessary/pixel/MemoryHelper.h>
+#include <tessary/sprite/FillRectSprite.h>
+#include <tessary/sprite/ImageSprite.h>
+#include <tessary/sprite/SpriteDrawer.h>
+#include <tessary/sprite/SpriteManager.h>
+
+namespace tessary {
+namespace {
+
+constexpr int32_t kWidth = 700;
+constexpr int32_t kHeight = 40;
+constexpr uint32_t kBandHeight = 4;
+constexpr int32_t kSpriteCount = 400;
+
+std::shared_ptr<Image> makeImage(int32_t size, uint32_t seed) {
+    auto image = std::make_shared<Image>(size, size, PixelFormat::Bgra32);
+    std::mt19937 random(seed);
+    ImageWriteLock pixels(*image);
+    for (int32_t y = 0; y < size; ++y) {
+        uint8_t* row = pixels.pixels() + std::ptrdiff_t(y) * image->getPitch();
+        for (int32_t i = 0; i < size * 4; ++i) row[i] = static_cast<uint8_t>(random());
+    }
+    return image;
+}
+
+std::shared_ptr<Image> makeBandImage() {
+    const std::size_t pitch = std::size_t(kWidth) * 4;
+    return std::make_shared<Image>(kWidth, static_cast<int32_t>(kBandHeight), static_cast<int32_t>(pitch),
+                                   MemoryHelper::allocate(pitch * kBandHeight));
+}
+
+// Every command of the open frame that reaches the band's dirty rectangle,
+// in order, clipped to it: the drawing the drawer's lists must reproduce.
+void drawEveryCommand(const std::vector<DrawCommand>& commands, const Rect& dirty, int32_t bandTop, IImage& target) {
+    const ClipContext context{Rect{dirty.left, dirty.top - bandTop, dirty.right, dirty.bottom - bandTop},
+                              Point{0, -bandTop}};
+    for (const DrawCommand& command : commands) {
+        if (!shareAnyPixel(command.rect, dirty)) continue;
+        if (command.kind == DrawKind::Fill) {
+            fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
+        } else {
+            blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
+                 command.opacity);
+        }
+    }
+}
+
+class SpriteIndex : public ::testing::Test {
+protected:
+    SpriteIndex() {
+        auto background = std::make_shared<FillRectSprite>(manager_, drawer_, -1, Rect{0, 0, kWidth, kHeight}, 0,
+                                                           Color::rgb(250, 250, 250));
+        background->show();
+        manager_->add(background);
+        const std::shared_ptr<Image> images[] = {makeImage(8, 1), makeImage(5, 2), makeImage(70, 3)};
+        for (int32_t i = 0; i < kSpriteCount; ++i) {
+            // Mostly small; every 50th wider than a tile.
+            const std::shared_ptr<Image>& image = i % 50 == 0 ? images[2] : images[i % 2];
+            auto sprite = std::make_shared<ImageSprite>(manager_, drawer_, i, between(-10, kWidth),
+                                                        between(-10, kHeight), 1 + i % 5, image);
+            sprite->setBlendMode(i % 3 == 0 ? BlendMode::Add : BlendMode::Normal);
+            sprite->setOpacity(static_cast<uint8_t>(between(40, 255)));
+            sprite->show();
+            manager_->add(sprite);
+            sprites_.push_back(std::move(sprite));
+        }
+        drawer_->invalidate(Rect{0, 0, kWidth, kHeight});
+        EXPECT_TRUE(composeAndCompare());
+    }
+
+    int32_t between(int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random_); }
+
+    void moveSome(int32_t count, int32_t reach) {
+        for (int32_t n = 0; n < count; ++n) {
+            ImageSprite& sprite = *sprites_[std::size_t(between(0, kSpriteCount - 1))];
+            sprite.invalidate();
+            if (between(0, 9) == 0) {
+                sprite.hide();
+            } else {
+                sprite.show();
+                sprite.setPosition(sprite.getX() + between(-reach, reach), sprite.getY() + between(-reach, reach));
+            }
+            sprite.invalidate();
+        }
+    }
+
+    // One frame: every dirty band drawn by the drawer and by drawEveryCommand
+    // into band images holding the same junk, compared whole.
+    ::testing::AssertionResult composeAndCompare() {
+        drawer_->beginFrame();
+        const std::vector<DrawCommand> commands = drawer_->getCommands();
+        const std::size_t bytes = std::size_t(kWidth) * 4 * kBandHeight;
+        for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
+            const Rect dirty = drawer_->getBandDirtyRect(band);
+            if (isEmpty(dirty)) continue;
+            std::memset(actual_->lock(), 0x5A, bytes);
+            std::memset(expected_->lock(), 0x5A, bytes);
+            drawer_->drawBand(band, *actual_);
+            drawEveryCommand(commands, dirty, static_cast<int32_t>(band * kBandHeight), *expected_);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                if (actual_->lock()[i] == expected_->lock()[i]) continue;
+                drawer_->endFrame();
+                return ::testing::AssertionFailure()
+                       << "band " << band << ", dirty {" << dirty.left << ", " << dirty.top << ", " << dirty.right
+                       << ", " << dirty.bottom << "}, pixel (" << i / 4 % kWidth << ", "
+                       << band * kBandHeight + i / 4 / kWidth << ") byte " << i % 4 << ": " << int(actual_->lock()[i])
+                       << " instead of " << int(expected_->lock()[i]);
+            }
+        }
+        drawer_->endFrame();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::mt19937 random_{77};
+    std::shared_ptr<SpriteManager> manager_ = std::make_shared<SpriteManager>();
+    std::shared_ptr<SpriteDrawer> drawer_ = std::make_shared<SpriteDrawer>(kWidth, kHeight, kBandHeight, manager_);
+    std::vector<std::shared_ptr<ImageSprite>> sprites_;
+    std::shared_ptr<Image> actual_ = makeBandImage();
+    std::shared_ptr<Image> expected_ = makeBandImage();
+};
+
+TEST_F(SpriteIndex, FewSpritesStepping) {
+    // Steps of a pixel or two leave small dirty rectangles, within one tile
+    // or across two.
+    for (int32_t frame = 0; frame < 80; ++frame) {
+        moveSome(between(1, 4), 2);
+        ASSERT_TRUE(composeAndCompare()) << "frame " << frame;
+    }
+}
+
+TEST_F(SpriteIndex, FewSpritesJumpingFar) {
+    // Jumps across the target: sprites leave and enter bands and tiles, and
+    // the dirty rectangles of two sprites in one band span many tiles.
+    for (int32_t frame = 0; frame < 80; ++frame) {
+        moveSome(between(1, 4), kWidth);
+        ASSERT_TRUE(composeAndCompare()) << "frame " << frame;
+    }
+}
+
+TEST_F(SpriteIndex, ManySpritesMovingAtOnce) {
+    // Enough changes in one pass that the lists are rebuilt in one sweep,
+    // alternating with passes of few changes that move single entries.
+    for (int32_t frame = 0; frame < 30; ++frame) {
+        moveSome(frame % 2 == 0 ? kSpriteCount / 2 : 3, 12);
+        ASSERT_TRUE(composeAndCompare()) << "frame " << frame;
+    }
+}
+
+TEST_F(SpriteIndex, SmallInvalidationsOverStillSprites) {
+    // Nothing moves: dirty rectangles of every width over the kept lists.
+    for (int32_t frame = 0; frame < 60; ++frame) {
+        const int32_t left = between(-5, kWidth);
+        const int32_t top = between(-5, kHeight);
+        drawer_->invalidate(Rect{left, top, left + between(1, frame % 3 == 0 ? kWidth : 70), top + between(1, 9)});
+        ASSERT_TRUE(composeAndCompare()) << "frame " << frame;
+    }
+}
+
+}  // namespace
+}  // namespace tessary
