@@ -39,6 +39,10 @@ uint32_t checkedExtent(uint32_t value, const char* name) {
 // How many sprites ahead taking every command asks for a sprite's memory.
 constexpr std::size_t kSnapshotPrefetchDistance = 8;
 
+// How many entries ahead of the one being drawn drawBand asks for a
+// command's memory.
+constexpr std::size_t kBandPrefetchDistance = 4;
+
 // Columns per tile of the band index. Narrow enough that a sprite-sized
 // dirty rectangle walks a small share of its band, wide enough that a small
 // sprite is listed in one tile, seldom two. Very wide targets get wider
@@ -521,20 +525,29 @@ uint64_t SpriteDrawer::drawEntries(EntryRange first, EntryRange second, const Re
         }
         return nullptr;
     };
+    // A band's commands lie apart among all the sprites'; with many sprites
+    // each would be a cache miss. Entries come out of next() a few places
+    // before they are drawn, and their commands are asked for then.
+    const BandEntry* ahead[kBandPrefetchDistance] = {};
+    for (const BandEntry*& coming : ahead) {
+        coming = next();
+        if (coming != nullptr) prefetchCommand(&commands_[coming->slot]);
+    }
+    std::size_t at = 0;
+    const auto take = [&]() {
+        const BandEntry* const entry = ahead[at];
+        ahead[at] = next();
+        if (ahead[at] != nullptr) prefetchCommand(&commands_[ahead[at]->slot]);
+        at = (at + 1) % kBandPrefetchDistance;
+        return entry;
+    };
     const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands_[entry->slot].rect, dirtyRect); };
 
-    const BandEntry* entry = next();
-    while (entry != nullptr && !reaches(entry)) entry = next();
+    const BandEntry* entry = take();
+    while (entry != nullptr && !reaches(entry)) entry = take();
     drawBackgroundIfUncovered(entry != nullptr ? &commands_[entry->slot] : nullptr, dirtyRect, context, target);
     uint64_t draws = 0;
-    while (entry != nullptr) {
-        // A band's commands lie apart among all the sprites'; with many
-        // sprites the next one is asked for while this one draws.
-        const BandEntry* const following = next();
-        if (following != nullptr) prefetchCommand(&commands_[following->slot]);
-        draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
-        entry = following;
-    }
+    for (; entry != nullptr; entry = take()) draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
     return draws;
 }
 
