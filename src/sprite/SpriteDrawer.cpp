@@ -309,7 +309,6 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
         const bool visible = sprite->isVisible();
         commands_[slot] = sprite->getDrawCommand();
         states_[slot].visible = visible;
-        states_[slot].span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     }
     haveCommands_ = true;
     commandsOrderVersion_ = manager.getOrderVersion();
@@ -334,13 +333,14 @@ void SpriteDrawer::takeChangedCommands() {
 
 void SpriteDrawer::takeCommand(uint32_t slot, IndexUpdate update) {
     SpriteState& state = states_[slot];
-    const bool visible = state.sprite->isVisible();
+    const BandSpan oldSpan = getIndexedSpan(slot, commands_[slot].rect);
     const Rect oldRect = commands_[slot].rect;
+    const bool visible = state.sprite->isVisible();
     commands_[slot] = state.sprite->getDrawCommand();
-    const BandSpan span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     state.visible = visible;
-    if (update == IndexUpdate::Now) moveInBandIndex(slot, state.span, span, oldRect, commands_[slot].rect);
-    state.span = span;
+    if (update == IndexUpdate::Now) {
+        moveInBandIndex(slot, oldSpan, getIndexedSpan(slot, commands_[slot].rect), oldRect, commands_[slot].rect);
+    }
 }
 
 void SpriteDrawer::forgetCommands() {
@@ -368,7 +368,7 @@ void SpriteDrawer::buildBandIndex() {
     std::vector<uint32_t> tileCounts(tileCount, 0);
     uint64_t entries = 0;
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = states_[slot].span;
+        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
         if (span.first == span.end) continue;
         const TileSpan tiles = getTileSpan(commands_[slot].rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
@@ -394,7 +394,7 @@ void SpriteDrawer::buildBandIndex() {
         tileEntries_[tile].reserve(tileCounts[tile]);
     }
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = states_[slot].span;
+        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
         if (span.first == span.end) continue;
         const Rect& rect = commands_[slot].rect;
         const TileSpan tiles = getTileSpan(rect);
@@ -435,6 +435,10 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     bandIndexEntries_ = bandIndexEntries_ + toEntries - fromEntries;
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
     if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+}
+
+SpriteDrawer::BandSpan SpriteDrawer::getIndexedSpan(uint32_t slot, const Rect& rect) const {
+    return states_[slot].visible ? getBandSpan(rect) : BandSpan{};
 }
 
 SpriteDrawer::TileSpan SpriteDrawer::getTileSpan(const Rect& rect) const {

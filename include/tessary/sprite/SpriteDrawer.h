@@ -142,8 +142,6 @@ private:
     // What the drawer keeps of each sprite besides its command.
     struct SpriteState {
         ISprite* sprite = nullptr;
-        // Empty while the sprite is hidden: a hidden sprite is in no band.
-        BandSpan span;
         bool visible = false;
     };
 
@@ -179,6 +177,9 @@ private:
     void dropBandIndex();
     void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect, const Rect& newRect);
     uint64_t getBandIndexBudget() const;
+    // The bands the slot's entries are listed in, for its command's rect:
+    // none while the sprite is hidden.
+    BandSpan getIndexedSpan(uint32_t slot, const Rect& rect) const;
     TileSpan getTileSpan(const Rect& rect) const;
     EntryList& getTileEntries(uint32_t band, uint32_t tile) {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
