@@ -168,6 +168,89 @@ void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCoun
     }
 }
 
+// The entries of one band's list whose columns meet the dirty rectangle, in
+// drawing order. Nearly all of them do when a rectangle this wide is dirty,
+// so the command a few entries on is asked for whatever its columns: a
+// band's commands lie apart among all the sprites', each a cache miss once
+// there are many.
+template <class Entry>
+class ListWalk {
+public:
+    ListWalk(const std::vector<Entry>& entries, const DrawCommand* commands, const Rect& dirtyRect)
+        : at_(entries.data()), end_(entries.data() + entries.size()), commands_(commands), dirtyRect_(dirtyRect) {}
+
+    const Entry* take() {
+        while (at_ != end_) {
+            const Entry* const entry = at_++;
+            if (end_ - entry > std::ptrdiff_t{kBandPrefetchDistance}) {
+                prefetchCommand(&commands_[entry[kBandPrefetchDistance].slot]);
+            }
+            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) return entry;
+        }
+        return nullptr;
+    }
+
+private:
+    const Entry* at_;
+    const Entry* const end_;
+    const DrawCommand* const commands_;
+    const Rect& dirtyRect_;
+};
+
+// The entries of one or two tiles' lists whose columns meet the dirty
+// rectangle, merged in drawing order; a command listed in both (it reaches
+// both tiles) comes out once. Most entries of a tile lie beside a small
+// rectangle, so only those that meet it have their commands asked for, as
+// they come out of the merge a few places before they are taken.
+template <class Entry>
+class MergedWalk {
+public:
+    MergedWalk(const std::vector<Entry>& first, const std::vector<Entry>& second, const DrawCommand* commands,
+               const Rect& dirtyRect)
+        : a_(first.data()),
+          aEnd_(first.data() + first.size()),
+          b_(second.data()),
+          bEnd_(second.data() + second.size()),
+          commands_(commands),
+          dirtyRect_(dirtyRect) {
+        for (const Entry*& coming : ahead_) coming = nextMeeting();
+    }
+
+    const Entry* take() {
+        const Entry* const entry = ahead_[at_];
+        ahead_[at_] = nextMeeting();
+        at_ = (at_ + 1) % kBandPrefetchDistance;
+        return entry;
+    }
+
+private:
+    const Entry* nextMeeting() {
+        while (a_ != aEnd_ || b_ != bEnd_) {
+            const Entry* entry;
+            if (b_ == bEnd_ || (a_ != aEnd_ && a_->slot < b_->slot)) {
+                entry = a_++;
+            } else {
+                if (a_ != aEnd_ && a_->slot == b_->slot) ++a_;
+                entry = b_++;
+            }
+            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) {
+                prefetchCommand(&commands_[entry->slot]);
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    const Entry* a_;
+    const Entry* const aEnd_;
+    const Entry* b_;
+    const Entry* const bEnd_;
+    const DrawCommand* const commands_;
+    const Rect& dirtyRect_;
+    const Entry* ahead_[kBandPrefetchDistance] = {};
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBandHeight,
@@ -497,61 +580,29 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     } else {
         const TileSpan tiles = getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
-            draws = drawEntries(EntryRange(bandEntries_[index]), EntryRange{}, dirtyRect, context, target);
+            ListWalk<BandEntry> walk(bandEntries_[index], commands_.data(), dirtyRect);
+            draws = drawWalk(walk, dirtyRect, context, target);
         } else {
-            const EntryRange second =
-                tiles.end - tiles.first == 2 ? EntryRange(getTileEntries(index, tiles.first + 1)) : EntryRange{};
-            draws = drawEntries(EntryRange(getTileEntries(index, tiles.first)), second, dirtyRect, context, target);
+            static const EntryList none;
+            MergedWalk<BandEntry> walk(getTileEntries(index, tiles.first),
+                                       tiles.end - tiles.first == 2 ? getTileEntries(index, tiles.first + 1) : none,
+                                       commands_.data(), dirtyRect);
+            draws = drawWalk(walk, dirtyRect, context, target);
         }
     }
     commandDraws_.fetch_add(draws, std::memory_order_relaxed);
 }
 
-uint64_t SpriteDrawer::drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect,
-                                   const ClipContext& context, IImage& target) const {
-    // The two lists merged in drawing order; a command listed in both (it
-    // reaches both tiles) is drawn once. Only the entries whose columns meet
-    // the dirty rectangle come out.
-    const BandEntry* a = first.begin;
-    const BandEntry* const aEnd = first.end;
-    const BandEntry* b = second.begin;
-    const BandEntry* const bEnd = second.end;
-    const auto next = [&]() -> const BandEntry* {
-        while (a != aEnd || b != bEnd) {
-            const BandEntry* entry;
-            if (b == bEnd || (a != aEnd && a->slot < b->slot)) {
-                entry = a++;
-            } else {
-                if (a != aEnd && a->slot == b->slot) ++a;
-                entry = b++;
-            }
-            if (entry->left < dirtyRect.right && dirtyRect.left < entry->right) return entry;
-        }
-        return nullptr;
-    };
-    // A band's commands lie apart among all the sprites'; with many sprites
-    // each would be a cache miss. Entries come out of next() a few places
-    // before they are drawn, and their commands are asked for then.
-    const BandEntry* ahead[kBandPrefetchDistance] = {};
-    for (const BandEntry*& coming : ahead) {
-        coming = next();
-        if (coming != nullptr) prefetchCommand(&commands_[coming->slot]);
-    }
-    std::size_t at = 0;
-    const auto take = [&]() {
-        const BandEntry* const entry = ahead[at];
-        ahead[at] = next();
-        if (ahead[at] != nullptr) prefetchCommand(&commands_[ahead[at]->slot]);
-        at = (at + 1) % kBandPrefetchDistance;
-        return entry;
-    };
+template <class Walk>
+uint64_t SpriteDrawer::drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const {
     const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands_[entry->slot].rect, dirtyRect); };
-
-    const BandEntry* entry = take();
-    while (entry != nullptr && !reaches(entry)) entry = take();
+    const BandEntry* entry = walk.take();
+    while (entry != nullptr && !reaches(entry)) entry = walk.take();
     drawBackgroundIfUncovered(entry != nullptr ? &commands_[entry->slot] : nullptr, dirtyRect, context, target);
     uint64_t draws = 0;
-    for (; entry != nullptr; entry = take()) draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
+    for (; entry != nullptr; entry = walk.take()) {
+        draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
+    }
     return draws;
 }
 

@@ -187,10 +187,11 @@ private:
     const EntryList& getTileEntries(uint32_t band, uint32_t tile) const {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
     }
-    // Draws the listed commands that reach the dirty rectangle, the
-    // background first where needed; returns how many were drawn.
-    uint64_t drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect, const ClipContext& context,
-                         IImage& target) const;
+    // Draws the commands the walk hands out (in drawing order, from the band
+    // index) that reach the dirty rectangle, the background first where
+    // needed; returns how many were drawn.
+    template <class Walk>
+    uint64_t drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
