@@ -2,9 +2,9 @@
 // every pass, through the real frame loop (frame thread, render workers,
 // presentation) into an in-memory window: with one render worker and with one
 // per processor. The ratio benchmark sets the frame loop against plain
-// threads that draw the same scene whole with fill and blit, all of them
-// alternating in the same run, and reports ratios: the figures that survive
-// a busy machine.
+// threads that draw the same scene whole with fill and blit and present each
+// picture to a window of their own, all of them alternating in the same run,
+// and reports ratios: the figures that survive a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -92,18 +92,30 @@ std::vector<Layer> makeDemoLayers() {
 
 int32_t nextFlakeRow(int32_t y, int32_t speed) { return y + speed > kHeight ? -10 : y + speed; }
 
+// Whether a plain thread copies each picture it draws to its window, as the
+// frame loop copies every band it draws.
+enum class Presenting { No, Yes };
+
 // A plain thread's frame: the layers moved and drawn whole, bottom up, into
-// a picture of the window's size, with no drawer, no bands and no hand-off.
+// a picture of the window's size, with no drawer, no bands and no hand-off;
+// then, when presenting, the whole picture copied to an in-memory window in
+// one presentation. Every picture the frame loop shows reaches its window by
+// such a copy, so the presenting plain thread is the reference that does the
+// same work for the same picture; the one that only draws shows what the copy costs.
 class PlainScene {
 public:
-    PlainScene() : layers_(makeDemoLayers()), picture_(kWidth, kHeight, PixelFormat::Bgrx32) {}
+    PlainScene()
+        : layers_(makeDemoLayers()),
+          picture_(kWidth, kHeight, PixelFormat::Bgrx32),
+          window_(kWidth, kHeight, 0, MemoryDeviceContext::Recording::CountOnly) {}
 
-    void drawFrames(uint32_t frames) {
+    void drawFrames(uint32_t frames, Presenting presenting) {
         for (uint32_t f = 0; f < frames; ++f) {
             for (Layer& layer : layers_) {
                 if (layer.speed != 0) layer.rect.top = nextFlakeRow(layer.rect.top, layer.speed);
                 draw(layer);
             }
+            if (presenting == Presenting::Yes) present();
         }
     }
 
@@ -118,8 +130,14 @@ private:
         blit(Point{0, 0}, nullptr, *layer.image, picture_, layer.mode, placed, layer.opacity);
     }
 
+    void present() {
+        ImageWriteLock pixels(picture_);
+        window_.present(pixels.pixels(), picture_.getPitch(), Rect{0, 0, kWidth, kHeight}, 0);
+    }
+
     std::vector<Layer> layers_;
     Image picture_;
+    MemoryDeviceContext window_;
 };
 
 // A Screen over an in-memory window showing the demo's layers, the flakes
@@ -184,7 +202,8 @@ private:
         sprite.show();
     }
 
-    // Runs after each pass's composition, on the frame thread.
+    // Runs in every pass, on the frame thread, while the workers draw the
+    // frame the pass opened; what it moves shows in the next frame.
     bool update(Screen& screen) {
         for (Flake& flake : flakes_) {
             flake.sprite->setPosition(flake.sprite->getX(), nextFlakeRow(flake.sprite->getY(), flake.speed));
@@ -228,58 +247,102 @@ void BM_FullDirtyFrames(benchmark::State& state) {
 BENCHMARK(BM_FullDirtyFrames)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Seconds that `threads` plain threads take to draw `frames` frames each,
-// side by side, every thread with a scene and a picture of its own.
-double timePlainThreads(std::vector<PlainScene>& scenes, uint32_t frames) {
+// side by side, every thread with a scene, a picture and a window of its own.
+double timePlainThreads(std::vector<PlainScene>& scenes, uint32_t frames, Presenting presenting) {
     const auto begin = Clock::now();
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < scenes.size(); ++t) {
-        threads.emplace_back([&scene = scenes[t], frames] { scene.drawFrames(frames); });
+        threads.emplace_back([&scene = scenes[t], frames, presenting] { scene.drawFrames(frames, presenting); });
     }
-    scenes[0].drawFrames(frames);
+    scenes[0].drawFrames(frames, presenting);
     for (std::thread& thread : threads) thread.join();
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+// Seconds each contender of the ratio benchmark took for its turn of one round.
+struct RoundTimes {
+    double unpresented1;
+    double unpresented2;
+    double plain1;
+    double plain2;
+    double loop1;
+    double loop2;
+    // Processor seconds of the whole process in the one-thread turns.
+    double plain1Cpu;
+    double loop1Cpu;
+};
+
+// The median over the rounds of one ratio, each round's from that round's times.
+template <typename Ratio>
+double medianRatio(const std::vector<RoundTimes>& rounds, Ratio ratio) {
+    std::vector<double> values;
+    values.reserve(rounds.size());
+    for (const RoundTimes& round : rounds) values.push_back(ratio(round));
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The frame loop against plain threads on the same scene, each contender in
-// turn within every iteration so that all meet the same machine load:
+// turn within every round so that all meet the same machine load; each ratio
+// is taken within a round, and the median over the rounds is reported, so
+// that a round in which the load changed counts for little. The plain
+// threads present every picture they draw, as the loop does:
 // - keep_1: the frame loop with 1 worker, as a share of one plain thread's rate;
 // - gain_2: the frame loop with 2 workers over the frame loop with 1;
 // - machine_gain_2: two plain threads over one, the most 2 workers can gain here;
-// - efficiency_2: gain_2 / machine_gain_2.
+// - efficiency_2: gain_2 / machine_gain_2;
+// - keep_1_cpu: keep_1 by processor time instead of time passed, which a
+//   busy machine moves less (the loop's pacing pause costs no processor time).
+// The same ratios with the suffix _unpresented set the loop against plain
+// threads that only draw and never copy their pictures anywhere: the loop's
+// presentation counts against the loop there.
 void BM_FrameLoopRatios(benchmark::State& state) {
     constexpr uint32_t kFramesPerTurn = 40;
     std::vector<PlainScene> onePlain(1);
     std::vector<PlainScene> twoPlain(2);
     FrameLoopRig single(fixedWorkers(1));
     FrameLoopRig pair(fixedWorkers(2));
-    double plain1 = 0;
-    double plain2 = 0;
-    double loop1 = 0;
-    double loop2 = 0;
+    std::vector<RoundTimes> rounds;
     for (auto _ : state) {
-        const double p1 = timePlainThreads(onePlain, kFramesPerTurn);
-        const double p2 = timePlainThreads(twoPlain, kFramesPerTurn);
+        RoundTimes round{};
+        round.unpresented1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::No);
+        round.unpresented2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::No);
+        const double plain1CpuBegin = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        round.plain1 = timePlainThreads(onePlain, kFramesPerTurn, Presenting::Yes);
+        round.plain1Cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - plain1CpuBegin;
+        round.plain2 = timePlainThreads(twoPlain, kFramesPerTurn, Presenting::Yes);
         single.start();
-        const double l1 = single.timeFrames(kFramesPerTurn);
+        const double loop1CpuBegin = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        round.loop1 = single.timeFrames(kFramesPerTurn);
+        round.loop1Cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - loop1CpuBegin;
         single.stop();
         pair.start();
-        const double l2 = pair.timeFrames(kFramesPerTurn);
+        round.loop2 = pair.timeFrames(kFramesPerTurn);
         pair.stop();
-        plain1 += p1;
-        plain2 += p2;
-        loop1 += l1;
-        loop2 += l2;
-        state.SetIterationTime(p1 + p2 + l1 + l2);
+        rounds.push_back(round);
+        state.SetIterationTime(round.unpresented1 + round.unpresented2 + round.plain1 + round.plain2 + round.loop1 +
+                               round.loop2);
     }
-    const auto frames = static_cast<double>(state.iterations() * kFramesPerTurn);
-    state.counters["fps_plain_1"] = frames / plain1;
-    state.counters["fps_loop_1"] = frames / loop1;
-    state.counters["fps_loop_2"] = frames / loop2;
-    state.counters["keep_1"] = plain1 / loop1;
-    state.counters["gain_2"] = loop1 / loop2;
-    // Two plain threads draw twice the frames in plain2.
-    state.counters["machine_gain_2"] = 2 * plain1 / plain2;
-    state.counters["efficiency_2"] = (loop1 / loop2) / (2 * plain1 / plain2);
+    const auto frames = static_cast<double>(kFramesPerTurn);
+    state.counters["fps_unpresented_1"] =
+        medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.unpresented1; });
+    state.counters["fps_plain_1"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.plain1; });
+    state.counters["fps_loop_1"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.loop1; });
+    state.counters["fps_loop_2"] = medianRatio(rounds, [&](const RoundTimes& r) { return frames / r.loop2; });
+    state.counters["keep_1"] = medianRatio(rounds, [](const RoundTimes& r) { return r.plain1 / r.loop1; });
+    state.counters["keep_1_unpresented"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return r.unpresented1 / r.loop1; });
+    state.counters["keep_1_cpu"] = medianRatio(rounds, [](const RoundTimes& r) { return r.plain1Cpu / r.loop1Cpu; });
+    state.counters["gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return r.loop1 / r.loop2; });
+    // Two plain threads draw twice the frames in the time of their turn.
+    state.counters["machine_gain_2"] = medianRatio(rounds, [](const RoundTimes& r) { return 2 * r.plain1 / r.plain2; });
+    state.counters["efficiency_2"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return (r.loop1 / r.loop2) / (2 * r.plain1 / r.plain2); });
+    state.counters["machine_gain_2_unpresented"] =
+        medianRatio(rounds, [](const RoundTimes& r) { return 2 * r.unpresented1 / r.unpresented2; });
+    state.counters["efficiency_2_unpresented"] = medianRatio(
+        rounds, [](const RoundTimes& r) { return (r.loop1 / r.loop2) / (2 * r.unpresented1 / r.unpresented2); });
 }
 BENCHMARK(BM_FrameLoopRatios)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace tessary {
@@ -56,19 +58,21 @@ void MemoryDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, co
     const int32_t top = std::max(dirty.top, 0);
     const int32_t right = std::min(dirty.right, width_);
     const int32_t bottom = std::min(dirty.bottom, height_);
-    const bool covers = left < right && top < bottom;
-    const Rect written = covers ? Rect{left, top, right, bottom} : Rect{};
+    const Rect clipped{left, top, right, bottom};
+    const bool covers = coversPixels(clipped);
+    const Rect written = covers ? clipped : Rect{};
 
+    if (covers) {
+        std::shared_lock<std::shared_mutex> rows(pixelsLock_);
+        for (int32_t y = top; y < bottom; ++y) {
+            const int64_t bandRow = int64_t{y} - bandTop;
+            const uint8_t* source = bandRows + bandRow * bandPitch + int64_t{left} * 4;
+            uint32_t* target = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            for (int32_t x = left; x < right; ++x, source += 4) target[x] = readBgr(source);
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (covers) {
-            for (int32_t y = top; y < bottom; ++y) {
-                const int64_t bandRow = int64_t{y} - bandTop;
-                const uint8_t* source = bandRows + bandRow * bandPitch + int64_t{left} * 4;
-                uint32_t* target = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-                for (int32_t x = left; x < right; ++x, source += 4) target[x] = readBgr(source);
-            }
-        }
         if (recording_ == Recording::Everything) presentations_.push_back(Presentation{written, bandTop});
         ++presentationCount_;
     }
@@ -79,12 +83,12 @@ uint32_t MemoryDeviceContext::getPixel(int32_t x, int32_t y) const {
     if (x < 0 || x >= width_ || y < 0 || y >= height_) {
         throw std::out_of_range("tessary::MemoryDeviceContext::getPixel: outside the picture");
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::shared_mutex> lock(pixelsLock_);
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
 std::vector<uint32_t> MemoryDeviceContext::getPicture() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::shared_mutex> lock(pixelsLock_);
     return pixels_;
 }
 

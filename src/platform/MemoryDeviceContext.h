@@ -1,13 +1,15 @@
 #pragma once
 // A window that lives in memory: it keeps the picture as 32-bit pixels and
 // records every presentation in the order it arrived. Tests, headless runs and
-// benchmarks present into it; any thread may present or read at any time.
+// benchmarks present into it; any thread may present or read at any time, and
+// presentations of rectangles that share no row run side by side.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include <tessary/platform/IDeviceContext.h>
@@ -34,6 +36,7 @@ public:
     // that covers no pixel of it is still counted and recorded, with an empty
     // rectangle. The caller guarantees that every row it names lies inside the band.
     void present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) override;
+    bool allowsConcurrentPresentation() const override { return true; }
 
     int32_t getWidth() const { return width_; }
     int32_t getHeight() const { return height_; }
@@ -59,9 +62,13 @@ private:
     const int32_t width_;
     const int32_t height_;
     const Recording recording_;
+    // Presentations share it while they copy their rows; readers of the
+    // picture hold it alone.
+    mutable std::shared_mutex pixelsLock_;
+    std::vector<uint32_t> pixels_;
+    // Guards the record of presentations.
     mutable std::mutex mutex_;
     mutable std::condition_variable presented_;
-    std::vector<uint32_t> pixels_;
     std::vector<Presentation> presentations_;
     std::size_t presentationCount_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "screen/BandPresenter.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include <tessary/pixel/IImage.h>
@@ -8,7 +9,18 @@
 
 namespace tessary {
 
+BandPresenter::BandPresenter(IDeviceContext& dc, int32_t width, int32_t height)
+    : dc_(dc), width_(width), height_(height), concurrent_(dc.allowsConcurrentPresentation()) {}
+
 void BandPresenter::present(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
+    copy(bandImage, dirty, bandTop, Sharing::Alone);
+}
+
+void BandPresenter::presentFrameBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
+    copy(bandImage, dirty, bandTop, Sharing::BesideFrameBands);
+}
+
+void BandPresenter::copy(IImage& bandImage, const Rect& dirty, int32_t bandTop, Sharing sharing) {
     if (bytesPerPixel(bandImage.getFormat()) != 4) {
         throw std::invalid_argument("tessary::Screen::presentBand: the band image must have 32-bit pixels");
     }
@@ -21,9 +33,20 @@ void BandPresenter::present(IImage& bandImage, const Rect& dirty, int32_t bandTo
     const int32_t bottom = static_cast<int32_t>(std::min<int64_t>({dirty.bottom, bandBottom, height_}));
     if (left >= right || top >= bottom) return;
 
-    CriticalSectionGuard guard(presentLock_);
-    ImageWriteLock pixels(bandImage);
-    dc_.present(pixels.pixels(), bandImage.getPitch(), Rect{left, top, right, bottom}, bandTop);
+    auto copyRows = [&] {
+        ImageWriteLock pixels(bandImage);
+        dc_.present(pixels.pixels(), bandImage.getPitch(), Rect{left, top, right, bottom}, bandTop);
+    };
+    if (!concurrent_) {
+        CriticalSectionGuard guard(presentLock_);
+        copyRows();
+    } else if (sharing == Sharing::BesideFrameBands) {
+        std::shared_lock<std::shared_mutex> guard(rowsLock_);
+        copyRows();
+    } else {
+        std::unique_lock<std::shared_mutex> guard(rowsLock_);
+        copyRows();
+    }
 }
 
 }  // namespace tessary

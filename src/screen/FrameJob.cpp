@@ -18,6 +18,8 @@ void FrameJob::open() {
     bandCount_ = drawer_->getBandCount();
 }
 
+void FrameJob::abandon() { nextBand_.store(bandCount_, std::memory_order_relaxed); }
+
 void FrameJob::drawBands(IImage& bandImage) {
     const uint32_t bandHeight = drawer_->getBandHeight();
     for (;;) {
@@ -28,7 +30,7 @@ void FrameJob::drawBands(IImage& bandImage) {
         const Rect dirty = drawer_->getBandDirtyRect(band);
         if (isEmpty(dirty)) continue;
         drawer_->drawBand(band, bandImage);
-        presenter_.present(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+        presenter_.presentFrameBand(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
     }
 }
 

@@ -24,6 +24,8 @@ public:
     // Called by the frame thread after beginFrame, before it lets anyone take
     // a band (which orders these writes before every take).
     void open();
+    // Hands out no band any more; bands already taken are still drawn and presented.
+    void abandon();
     // Takes bands until none is left; draws each dirty one into `bandImage`
     // and presents it. An error leaves the band in hand unpresented and
     // the rest of the bands to the others.

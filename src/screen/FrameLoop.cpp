@@ -26,6 +26,24 @@ struct EndFrameGuard {
     ~EndFrameGuard() { drawer.endFrame(); }
 };
 
+// A frame counts as composed once it is closed, however it ended.
+struct ComposedFrameCount {
+    std::atomic<uint64_t>& count;
+    ~ComposedFrameCount() { count.fetch_add(1, std::memory_order_release); }
+};
+
+// Names the pool drawing the open frame for as long as it is open.
+class DrawingPoolMark {
+public:
+    DrawingPoolMark(WorkerPool*& mark, WorkerPool& pool) : mark_(mark) { mark_ = &pool; }
+    ~DrawingPoolMark() { mark_ = nullptr; }
+    DrawingPoolMark(const DrawingPoolMark&) = delete;
+    DrawingPoolMark& operator=(const DrawingPoolMark&) = delete;
+
+private:
+    WorkerPool*& mark_;
+};
+
 // A notifier that cannot be asked could never report the stop either; leaving
 // is the only way to stay stoppable.
 bool shouldLeave(const ThreadNotifier& notifier) {
@@ -73,6 +91,10 @@ void FrameLoop::wake() {
 void FrameLoop::forgetScreen() {
     CriticalSectionGuard guard(frameLock_);
     screen_ = nullptr;
+    // Gone from a callback running beside the workers: the owner may release
+    // the device context as soon as the Screen's destructor returns, so the
+    // frame is finished here, and no band is presented after that.
+    if (drawingPool_ != nullptr && isFrameThread()) drawingPool_->finishFrame();
 }
 
 void FrameLoop::run(ThreadNotifier& notifier) {
@@ -116,8 +138,11 @@ FrameLoop::PassEnd FrameLoop::runPass(WorkerPool& workers) {
     CriticalSectionGuard guard(frameLock_);
     passCount_.fetch_add(1, std::memory_order_release);
     try {
-        if (drawer_->isDirty()) composeFrame(workers);
-        runCallbacks();
+        if (drawer_->isDirty()) {
+            composeFrame(workers);
+        } else {
+            runCallbacks();
+        }
 #if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {
         throw;  // thread cancellation must unwind through
@@ -142,8 +167,11 @@ void FrameLoop::composeFrame(WorkerPool& workers) {
     EndFrameGuard endFrame{*drawer_};
     job_.open();
     if (!ownBandImage_) ownBandImage_ = job_.makeBandImage();
-    workers.runFrame(*ownBandImage_);
-    composedFrameCount_.fetch_add(1, std::memory_order_release);
+    const ComposedFrameCount counted{composedFrameCount_};
+    const DrawingPoolMark drawing(drawingPool_, workers);
+    // The callbacks prepare the next frame while the workers draw this one:
+    // the drawer keeps what they change pending until the frame is closed.
+    workers.runFrame(*ownBandImage_, [this] { runCallbacks(); });
 }
 
 void FrameLoop::runCallbacks() {

@@ -42,7 +42,8 @@ public:
     // Something may need a pass: a loop at rest runs one. Takes the frame lock.
     void wake();
     // The Screen is going: no callback is called with it again, and the loop
-    // leaves after the current pass. Takes the frame lock.
+    // leaves after the current pass. On the frame thread, a frame being drawn
+    // is finished first. Takes the frame lock.
     void forgetScreen();
 
     bool isFrameThread() const { return frameThreadId_.load() == std::this_thread::get_id(); }
@@ -73,6 +74,8 @@ private:
     FrameJob job_;
     // The frame thread's own band image: it draws bands like every worker.
     std::shared_ptr<Image> ownBandImage_;
+    // The pool drawing the open frame; none between frames. Under frameLock_.
+    WorkerPool* drawingPool_ = nullptr;
 
     // Set by wake() while the loop rests; the loop waits for it when nothing
     // is dirty and no callback would run.

@@ -130,7 +130,7 @@ WorkerPool::~WorkerPool() { shutdown(); }
 
 std::size_t WorkerPool::getThreadCount() const { return workers_.size(); }
 
-void WorkerPool::runFrame(IImage& bandImage) {
+void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongside) {
     gate_->open();
     for (Worker& worker : workers_) {
         if (!worker.sleeping->exchange(false, std::memory_order_seq_cst)) continue;
@@ -141,7 +141,35 @@ void WorkerPool::runFrame(IImage& bandImage) {
         }
     }
     const FrameClosing closing(*gate_);
+    frameThreadImage_ = &bandImage;
+    std::exception_ptr failure;
+    try {
+        alongside();
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+        throw;
+#endif
+    } catch (...) {
+        // The frame is drawn all the same: the bands nobody has taken yet
+        // would otherwise never be.
+        failure = std::current_exception();
+    }
+    frameThreadImage_ = nullptr;
     job_.drawBands(bandImage);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void WorkerPool::finishFrame() noexcept {
+    if (frameThreadImage_ != nullptr) {
+        try {
+            job_.drawBands(*frameThreadImage_);
+        } catch (...) {
+            // Like any drawing thread's failure: the band in hand is lost;
+            // here nobody is left to take the rest.
+            job_.abandon();
+        }
+    }
+    gate_->closeAndWait();
 }
 
 void WorkerPool::shutdown() {

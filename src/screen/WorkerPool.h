@@ -1,10 +1,12 @@
 #pragma once
 // The render worker threads of one run of the frame thread. The frame thread
-// draws bands beside them: n render workers are the frame thread and n - 1
-// worker threads, each with a band image of its own.
+// draws bands beside them once its own work for the frame is done: n render
+// workers are the frame thread and n - 1 worker threads, each with a band
+// image of its own.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,11 +26,16 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Hands the job's opened frame to the workers, draws bands into
-    // `bandImage` on the calling thread until none is left, and returns once
-    // every worker that took part has left the frame, also when the calling
-    // thread's own drawing throws.
-    void runFrame(IImage& bandImage);
+    // Hands the job's opened frame to the workers, runs `alongside` on the
+    // calling thread while they draw, then draws bands into `bandImage` until
+    // none is left, and returns once every worker that took part has left the
+    // frame, also when the calling thread's own drawing throws. Whatever
+    // `alongside` throws is thrown again once the frame is complete.
+    void runFrame(IImage& bandImage, const std::function<void()>& alongside);
+    // From inside `alongside`: draws on the calling thread the bands nobody
+    // has taken, and returns once every band of the frame is presented (or
+    // lost to an error) and no worker is in the frame any more.
+    void finishFrame() noexcept;
     // Interrupts every worker, and only then joins each, so they wind down side by side.
     void shutdown();
 
@@ -40,6 +47,8 @@ private:
 
     FrameJob& job_;
     const std::unique_ptr<FrameGate> gate_;
+    // The calling thread's band image while runFrame runs.
+    IImage* frameThreadImage_ = nullptr;
     std::vector<Worker> workers_;
 };
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -19,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <tessary/pixel/Image.h>
 #include <tessary/platform/Clock.h>
+#include <tessary/platform/IDeviceContext.h>
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
@@ -133,6 +138,82 @@ INSTANTIATE_TEST_SUITE_P(BandHeights, EveryBandOnceTest,
                          ::testing::Values(BandCase{1024, 20, 8, 2}, BandCase{8192, 12, 1, 2}, BandCase{100, 50, 50, 2},
                                            BandCase{16, 16, 16, 3}),
                          bandCaseName);
+
+// A window that notes how many presentations run at once, and whether one
+// whose band starts with kAloneMark ever ran beside another. Each lingers
+// until another one is under way, or a while, so that presentations the
+// Screen would let overlap do overlap.
+class OverlapWatchingContext : public IDeviceContext {
+public:
+    static constexpr uint8_t kAloneMark = 0x5A;
+
+    explicit OverlapWatchingContext(bool allowsOverlap) : allowsOverlap_(allowsOverlap) {}
+
+    void present(const uint8_t* bandRows, int32_t, const Rect&, int32_t) override {
+        const bool alone = bandRows[0] == kAloneMark;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (alone ? running_ > 0 : runningAlone_ > 0) aloneOverlapped_ = true;
+        ++running_;
+        if (alone) ++runningAlone_;
+        mostAtOnce_ = std::max(mostAtOnce_, running_);
+        arrived_.notify_all();
+        arrived_.wait_for(lock, std::chrono::milliseconds(50), [&] { return running_ > 1; });
+        --running_;
+        if (alone) --runningAlone_;
+        if (!alone) ++framePresentations_;
+    }
+    bool allowsConcurrentPresentation() const override { return allowsOverlap_; }
+
+    int getMostAtOnce() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return mostAtOnce_;
+    }
+    int getFramePresentations() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return framePresentations_;
+    }
+    bool aloneOverlapped() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return aloneOverlapped_;
+    }
+
+private:
+    const bool allowsOverlap_;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    int running_ = 0;
+    int runningAlone_ = 0;
+    int mostAtOnce_ = 0;
+    int framePresentations_ = 0;
+    bool aloneOverlapped_ = false;
+};
+
+TEST(FrameLoopPresentationTest, BandsOfAFrameArePresentedSideBySideOnlyWhereTheWindowAllowsIt) {
+    for (const bool allowsOverlap : {false, true}) {
+        OverlapWatchingContext dc(allowsOverlap);
+        Screen screen(dc, 800, 60, fixedWorkers(3));
+        buildStillScene(screen);
+        screen.addFrameCallback([](Screen& calling) {
+            calling.invalidateAll();
+            return false;
+        });
+        screen.start();
+        ASSERT_TRUE(waitForComposedFrames(screen, 1));
+        // Presented through the Screen, a band runs alone, even among the
+        // bands of frames that may overlap each other.
+        Image marked(800, 10, PixelFormat::Bgrx32);
+        {
+            ImageWriteLock pixels(marked);
+            pixels.pixels()[0] = OverlapWatchingContext::kAloneMark;
+        }
+        for (int i = 0; i < 5; ++i) screen.presentBand(marked, Rect{0, 0, 800, 10}, 0);
+        ASSERT_TRUE(waitForComposedFrames(screen, screen.getComposedFrameCount() + 2));
+        screen.stop();
+        EXPECT_EQ(allowsOverlap ? 2 : 1, std::min(dc.getMostAtOnce(), 2)) << "overlap allowed: " << allowsOverlap;
+        EXPECT_FALSE(dc.aloneOverlapped()) << "overlap allowed: " << allowsOverlap;
+        EXPECT_GE(dc.getFramePresentations(), 6);
+    }
+}
 
 // Rectangles and translucent images that move across band edges and off the
 // window, fade and change blend modes, all as a function of the pass number.
@@ -272,6 +353,32 @@ TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) 
     EXPECT_TRUE(waitForComposedFrames(screen, 2));
     EXPECT_TRUE(screen.isRunning());
     screen.stop();
+}
+
+TEST(FrameLoopPassTest, WithWorkerThreadsTheCallbacksRunWhileTheFrameOfTheirPassIsDrawn) {
+    MemoryDeviceContext dc(800, 600, 0, MemoryDeviceContext::Recording::CountOnly);
+    Screen screen(dc, 800, 600, fixedWorkers(2));
+    buildStillScene(screen);
+    std::atomic<bool> sawBandsArrive{false};
+    std::atomic<bool> finished{false};
+    int passes = 0;  // the frame thread's
+    // Every pass composes a whole frame; in one of them at least, the worker
+    // thread must present bands while this callback waits.
+    screen.addFrameCallback([&](Screen& calling) {
+        const std::size_t before = dc.getPresentationCount();
+        if (waitUntil([&] { return dc.getPresentationCount() > before; }, std::chrono::milliseconds(200))) {
+            sawBandsArrive = true;
+        } else if (++passes < 50) {
+            calling.invalidateAll();
+            return false;
+        }
+        finished = true;
+        return true;
+    });
+    screen.start();
+    ASSERT_TRUE(waitUntil([&] { return finished.load(); }));
+    screen.stop();
+    EXPECT_TRUE(sawBandsArrive.load());
 }
 
 TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {

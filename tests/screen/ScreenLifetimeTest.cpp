@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -116,6 +117,37 @@ TEST_P(ScreenEndingTest, TheFrameThreadEndsItsWorkersAndItself) {
     }
     EXPECT_EQ(0, callsAfterwards);
     EXPECT_GT(dc.getPresentationCount(), 0u);
+}
+
+// The callbacks run while the workers draw the frame of their pass; the
+// device context may go as soon as the Screen's destructor has returned, and
+// the sanitizer runs see any band presented after that.
+TEST_F(ScreenEndingTest, GoingWhileWorkersDrawLeavesNoBandToPresentAfterTheDestructor) {
+    auto dc = std::make_unique<MemoryDeviceContext>(800, 600, 0, MemoryDeviceContext::Recording::CountOnly);
+    auto holder = std::make_shared<Screen>(*dc, 800, 600, fixedWorkers(3));
+    Screen& screen = *holder;
+    testing::showSprite(*screen.createFillRectSprite(0, Rect{0, 0, 800, 600}, 0, Color::rgb(9, 9, 9)));
+    std::promise<void> release;
+    const std::future<void> released = release.get_future();
+    screen.addFrameCallback(
+        [&holder, &dc, fulfils = std::make_shared<FulfilledOnRelease>(std::move(release))](Screen& calling) {
+            calling.invalidateAll();
+            if (calling.getPassCount() < 3) return false;
+            // Ends once some band of the open frame has reached the window,
+            // or whatever the workers managed meanwhile.
+            const std::size_t before = dc->getPresentationCount();
+            testing::waitUntil([&] { return dc->getPresentationCount() > before; }, std::chrono::milliseconds(200));
+            holder.reset();
+            dc.reset();
+            return true;
+        });
+    std::shared_ptr<Screen>(holder)->start();
+
+    ASSERT_EQ(std::future_status::ready, released.wait_for(testing::kPatience));
+    EXPECT_FALSE(dc);
+    if (baseline_ != 0) {
+        EXPECT_TRUE(waitForThreadCount(baseline_));
+    }
 }
 
 std::string endingCaseName(const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; }

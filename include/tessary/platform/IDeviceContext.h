@@ -19,10 +19,16 @@ public:
     /// column x with dirty.left <= x < dirty.right (window coordinates), window
     /// pixel (x, y) receives bytes 0-2 (blue, green, red) of the 32-bit pixel at
     /// row y - bandTop, column x of `bandRows`, whose rows lie `bandPitch` bytes
-    /// apart; the fourth byte is ignored. Called by one thread at a time (the
-    /// Screen serialises presentations), from any thread: a render worker or
-    /// the frame thread.
+    /// apart; the fourth byte is ignored. Called from any thread (a render
+    /// worker or the frame thread), by one thread at a time unless
+    /// allowsConcurrentPresentation() is true.
     virtual void present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) = 0;
+
+    /// True when present() may run on several threads at once for
+    /// rectangles that share no row: the render workers then present the
+    /// bands of a frame side by side. False unless overridden: the Screen
+    /// presents one band at a time.
+    virtual bool allowsConcurrentPresentation() const { return false; }
 
 protected:
     IDeviceContext() = default;

@@ -29,6 +29,13 @@ class SpriteManager;
 /// held: the place to move, show, hide and restyle sprites. Returning true
 /// removes it after that call. It may hold a plain pointer to what it needs,
 /// as long as the owner stops the Screen before that goes.
+///
+/// In a pass that composes a frame, the callbacks run while the render
+/// workers draw that frame, which they take from the state it had when the
+/// pass began: what a callback changes shows from the next frame on. The
+/// pixels of an Image that a sprite shows must therefore not be written in a
+/// callback (give the sprite its image before it is shown, or keep the image
+/// unchanged while the Screen runs).
 using FrameCallback = std::function<bool(Screen&)>;
 
 /// The composition surface of one window. It owns the sprites (through its
@@ -56,9 +63,10 @@ public:
     Screen(IDeviceContext& dc, int32_t width, int32_t height, WorkerCount workerCount = onePerProcessor());
     /// Stops the frame thread first. When the last reference goes on the frame
     /// thread itself (a callback that held it, or anything released there),
-    /// the pass ends at once, no callback is called again, and the frame
-    /// thread ends its workers and itself on its own, touching nothing of
-    /// the Screen.
+    /// the frame being drawn is finished before the destructor returns, so the
+    /// device context is free to go then; the pass ends at once, no callback
+    /// is called again, and the frame thread ends its workers and itself on
+    /// its own, touching nothing of the Screen.
     virtual ~Screen();
 
     Screen(const Screen&) = delete;

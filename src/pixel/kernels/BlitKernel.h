@@ -64,6 +64,10 @@ struct BlitKernel {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
                            segments.bodyEnd - segments.first);
         }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, sourceAt(headX), headCount, row + std::ptrdiff_t{tailX} * 4,
+                           sourceAt(tailX), tailCount);
+        }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             const uint8_t* const source = sourceAt(x);
@@ -73,6 +77,22 @@ struct BlitKernel {
                 for (int32_t g = 0; g < groups; ++g)
                     body(p + g * kGroupPixels * 4, source + g * kGroupPixels * Reader::kBytes);
             }
+        }
+    };
+
+    // Row y of the target and the source row it shows.
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        int32_t top;
+        const uint8_t* sourceTop;  // the source pixel shown at (left, top)
+        std::ptrdiff_t sourcePitch;
+        int32_t left;
+        int opacityWeight;
+        const Body& body;
+
+        Row at(int32_t y) const {
+            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
         }
     };
 
@@ -108,12 +128,10 @@ struct BlitKernel {
         const Body body(opacityWeight);
         prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = targetPixels + y * targetPitch;
-            const uint8_t* const sourceRow =
-                sourcePixels + (sourceY + (y - d.top)) * sourcePitch + sourceX * Reader::kBytes;
-            traverseRow(row, d.left, d.right, Row{row, sourceRow, d.left, opacityWeight, body});
-        }
+        traverseRows(
+            targetPixels + d.top * targetPitch, targetPitch, d,
+            Rows{targetPixels, targetPitch, d.top, sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes,
+                 sourcePitch, d.left, opacityWeight, body});
     }
 };
 

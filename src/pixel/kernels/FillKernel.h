@@ -52,6 +52,9 @@ struct FillKernel {
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
         }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, headCount, row + std::ptrdiff_t{tailX} * 4, tailCount);
+        }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
             if constexpr (Path::kRuns) {
@@ -60,6 +63,16 @@ struct FillKernel {
                 for (int32_t g = 0; g < groups; ++g) body(p + g * kGroupPixels * 4);
             }
         }
+    };
+
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        uint32_t color;
+        int exactWeight;
+        const Body& body;
+
+        Row at(int32_t y) const { return Row{pixels + y * pitch, color, exactWeight, body}; }
     };
 
     static void run(IImage& target, const Rect& area, const FillRequest& request) {
@@ -98,10 +111,7 @@ struct FillKernel {
         const Body body(color, exactWeight, splitWeight);
         prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = pixels + y * pitch;
-            traverseRow(row, d.left, d.right, Row{row, color, exactWeight, body});
-        }
+        traverseRows(pixels + d.top * pitch, pitch, d, Rows{pixels, pitch, color, exactWeight, body});
     }
 };
 

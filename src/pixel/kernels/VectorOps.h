@@ -68,13 +68,18 @@ inline typename V::Reg mixHigh(typename V::Reg bHigh, typename V::Reg dHigh, typ
     return V::add16(V::mulhi16(bHigh, w), V::mulhi16(dHigh, inverse));
 }
 
-// mixExact per lane, b and d as they are: b × w + d × (256 − w) is at most
-// 255 × 256 and fits the 16-bit lane, so one truncation of the whole sum costs
-// two multiplies, as the scalar exact path does it.
-template <class V>
-inline typename V::Reg mixPlain(typename V::Reg b, typename V::Reg d, typename V::Reg w) {
-    const typename V::Reg inverse = V::sub16(V::set16(256), w);
-    return V::template srli16<8>(V::add16(V::mullo16(b, w), V::mullo16(d, inverse)));
+// b × w + d × (256 − w) per lane, b and d as they are; the mix is the sum's
+// high byte. Each product is at most 255 × 256 and so is their sum, so the
+// 16-bit lane holds it. Kept whole, the products give mixExact, one
+// truncation of the whole sum; with each cut to its high byte first they give
+// mixSplit. kPerLane: `keep` says which, lane by lane (0xFFFF exact, 0xFF00
+// split), so that one pass serves a register whose pixels take both roundings.
+template <class V, bool kPerLane>
+inline typename V::Reg mixSum(typename V::Reg b, typename V::Reg d, typename V::Reg w, typename V::Reg keep) {
+    const typename V::Reg product = V::mullo16(b, w);
+    const typename V::Reg inverseProduct = V::mullo16(d, V::sub16(V::set16(256), w));
+    if constexpr (kPerLane) return V::add16(V::andBits(product, keep), V::andBits(inverseProduct, keep));
+    return V::add16(product, inverseProduct);
 }
 
 // (toWeight(s) × d) >> 8 per lane, s plain and d given as d << 8;
@@ -209,6 +214,21 @@ private:
 template <Weighting W>
 constexpr Weighting kStoredWeighting = W == Weighting::None ? Weighting::Constant : W;
 
+// A weighted member's register from the two products per channel (mixSum):
+// every pixel exact, or (kPerLane) each in the rounding `keep` gives its lanes,
+// with w holding each pixel's weight in that rounding. The blue and red
+// mixes come from the high bytes of the even sums; the green mixes already
+// lie in byte 1 of the odd sums, and byte 3 is cleared as the scalar path does.
+template <class V, BlendMode Mode, bool kPerLane = false>
+inline typename V::Reg composeFromSums(typename V::Reg s, typename V::Reg d, typename V::Reg w,
+                                       typename V::Reg keep = typename V::Reg{}) {
+    const Channels<V> b = widen<V>(VectorBlend<V, Mode>::bytes(s, d));
+    const Channels<V> dPlain = widen<V>(d);
+    const typename V::Reg even = mixSum<V, kPerLane>(b.even, dPlain.even, w, keep);
+    const typename V::Reg odd = mixSum<V, kPerLane>(b.odd, dPlain.odd, w, keep);
+    return V::orBits(V::template srli16<8>(even), V::andBits(odd, V::set32(0x0000FF00u)));
+}
+
 // One register of pixels under one rounding: unweighted Normal stores s
 // whole, every other member leaves byte 3 at 0, as the scalar path does.
 template <class V, BlendMode Mode, Weighting W, Rounding R = Rounding::Split>
@@ -221,12 +241,7 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
         else
             return VectorBlend<V, Mode>::bytes(s, d);  // byte 3 multiplied by 0
     } else if constexpr (R == Rounding::Exact) {
-        const Channels<V> b = widen<V>(VectorBlend<V, Mode>::bytes(s, d));
-        const Channels<V> dPlain = widen<V>(d);
-        // Byte 3's lane mixes whatever it held; the scalar path leaves it 0.
-        return V::andBits(
-            narrow<V>(Channels<V>{mixPlain<V>(b.even, dPlain.even, w), mixPlain<V>(b.odd, dPlain.odd, w)}),
-            V::set32(kColorMask));
+        return composeFromSums<V, Mode>(s, d, w);
     } else {
         const Channels<V> dHigh = widenHigh<V>(d);
         const Channels<V> bHigh = VectorBlend<V, Mode>::high(s, d, dHigh);
