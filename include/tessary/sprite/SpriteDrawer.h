@@ -142,8 +142,6 @@ private:
     // What the drawer keeps of each sprite besides its command.
     struct SpriteState {
         ISprite* sprite = nullptr;
-        // Empty while the sprite is hidden: a hidden sprite is in no band.
-        BandSpan span;
         bool visible = false;
     };
 
@@ -179,6 +177,9 @@ private:
     void dropBandIndex();
     void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect, const Rect& newRect);
     uint64_t getBandIndexBudget() const;
+    // The bands the slot's entries are listed in, for its command's rect:
+    // none while the sprite is hidden.
+    BandSpan getIndexedSpan(uint32_t slot, const Rect& rect) const;
     TileSpan getTileSpan(const Rect& rect) const;
     EntryList& getTileEntries(uint32_t band, uint32_t tile) {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
@@ -186,10 +187,11 @@ private:
     const EntryList& getTileEntries(uint32_t band, uint32_t tile) const {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
     }
-    // Draws the listed commands that reach the dirty rectangle, the
-    // background first where needed; returns how many were drawn.
-    uint64_t drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect, const ClipContext& context,
-                         IImage& target) const;
+    // Draws the commands the walk hands out (in drawing order, from the band
+    // index) that reach the dirty rectangle, the background first where
+    // needed; returns how many were drawn.
+    template <class Walk>
+    uint64_t drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
