@@ -102,11 +102,10 @@ struct BlitKernel {
 
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
-        const Rect d = clipToTarget(target, area);
-        if (isEmpty(d)) return;
-        // Cutting the area at the target's left or top moves the source along.
-        const std::ptrdiff_t sourceX = std::ptrdiff_t{sourcePoint.x} + (std::ptrdiff_t{d.left} - area.left);
-        const std::ptrdiff_t sourceY = std::ptrdiff_t{sourcePoint.y} + (std::ptrdiff_t{d.top} - area.top);
+        // A copy: the pixel stores could alias a reference, and d is read on every row.
+        const Rect d = area;
+        const std::ptrdiff_t sourceX = sourcePoint.x;
+        const std::ptrdiff_t sourceY = sourcePoint.y;
 
         ImageWriteLock targetLock(target);
         ImageReadLock sourceLock(source);

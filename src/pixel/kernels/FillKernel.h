@@ -79,8 +79,8 @@ struct FillKernel {
     };
 
     static void run(IImage& target, const Rect& area, const FillRequest& request) {
-        const Rect d = clipToTarget(target, area);
-        if (isEmpty(d)) return;
+        // A copy: the pixel stores could alias a reference, and d is read on every row.
+        const Rect d = area;
 
         // The exact and the vector path weigh a translucent colour under an
         // opacity differently (weightExact / weightSplit), like they mix.
