@@ -77,8 +77,12 @@ Nanoseconds threadTime() { return clockTime(CLOCK_THREAD_CPUTIME_ID); }
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Heap bytes in use: what a scene allocates, whatever the allocator had free
-// from the scenes before.
-double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// from the scenes before. Large blocks (a million sprites' commands) are
+// mapped on their own, outside the arena, and count too.
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
 
 std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     auto image = std::make_shared<Image>(kSpriteSize, kSpriteSize, PixelFormat::Bgra32);
