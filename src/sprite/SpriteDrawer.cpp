@@ -168,6 +168,12 @@ void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCoun
     }
 }
 
+// Whether an index entry's columns meet the rectangle's.
+template <class Entry>
+bool meetsColumns(const Entry& entry, const Rect& rect) {
+    return entry.left < rect.right && rect.left < entry.right;
+}
+
 // The entries of one band's list whose columns meet the dirty rectangle, in
 // drawing order. Nearly all of them do when a rectangle this wide is dirty,
 // so the command a few entries on is asked for whatever its columns: a
@@ -185,7 +191,7 @@ public:
             if (end_ - entry > std::ptrdiff_t{kBandPrefetchDistance}) {
                 prefetchCommand(&commands_[entry[kBandPrefetchDistance].slot]);
             }
-            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) return entry;
+            if (meetsColumns(*entry, dirtyRect_)) return entry;
         }
         return nullptr;
     }
@@ -233,7 +239,7 @@ private:
                 if (a_ != aEnd_ && a_->slot == b_->slot) ++a_;
                 entry = b_++;
             }
-            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) {
+            if (meetsColumns(*entry, dirtyRect_)) {
                 prefetchCommand(&commands_[entry->slot]);
                 return entry;
             }

@@ -154,13 +154,6 @@ private:
         int32_t right = 0;
     };
     using EntryList = std::vector<BandEntry>;
-    // A list's entries as drawBand reads them; empty by default.
-    struct EntryRange {
-        const BandEntry* begin = nullptr;
-        const BandEntry* end = nullptr;
-        EntryRange() = default;
-        explicit EntryRange(const EntryList& list) : begin(list.data()), end(list.data() + list.size()) {}
-    };
 
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
