@@ -269,6 +269,7 @@ struct RowEnds {
 
 struct Avx512Path {
     static constexpr bool kRuns = true;
+    static constexpr int32_t kNarrowRowMinPixels = 1;
     using Half = Avx512Half;
     using Wide = Avx512Wide;
 

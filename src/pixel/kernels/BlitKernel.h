@@ -26,11 +26,14 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 
 // Path provides BlitBody<Mode, Format, Weighting>: constructed from the
 // opacity weight, called with the address of 8 target pixels on a 16-byte
-// boundary and of the 8 source pixels they show. A path with kRuns also
-// draws a whole body (groups(p, source, groups)), a run of any length in the
-// exact rounding (exactRun<Run>(p, source, count)) and a narrow row whose body
-// lies at pixels bodyFirst .. bodyFirst + bodyPixels - 1
-// (narrowRow(p, source, count, bodyFirst, bodyPixels)) itself.
+// boundary and of the 8 source pixels they show. A path whose
+// kNarrowRowMinPixels is above 0 also draws a row of that many to
+// kNarrowRowPixels pixels whose body lies at pixels bodyFirst .. bodyFirst +
+// bodyPixels - 1 in one go (narrowRow(p, source, count, bodyFirst,
+// bodyPixels)); one with kRuns also draws a whole body (groups(p, source,
+// groups)), a run of any length in the exact rounding (exactRun<Run>(p,
+// source, count)) and a wide row's head and tail together (exactEnds(head,
+// headSource, headCount, tail, tailSource, tailCount)).
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
@@ -59,7 +62,8 @@ struct BlitKernel {
                                                                              loadWord(p + i * 4), opacityWeight));
             }
         }
-        static constexpr bool kNarrowRows = Path::kRuns;
+        static constexpr int32_t kNarrowRowMinPixels = Path::kNarrowRowMinPixels;
+        static constexpr bool kRuns = Path::kRuns;
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
                            segments.bodyEnd - segments.first);

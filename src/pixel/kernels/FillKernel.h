@@ -20,11 +20,13 @@ namespace tessary::kernels {
 
 // Path provides FillBody<Mode, Weighting>: constructed from the packed colour
 // and the exact and the split weight; called with the address of 8 pixels on
-// a 16-byte boundary. A path with kRuns also draws a whole body
+// a 16-byte boundary. A path whose kNarrowRowMinPixels is above 0 also draws
+// a row of that many to kNarrowRowPixels pixels whose body lies at pixels
+// bodyFirst .. bodyFirst + bodyPixels - 1 in one go (narrowRow(p, count,
+// bodyFirst, bodyPixels)); one with kRuns also draws a whole body
 // (groups(p, groups)), a run of any length in the exact rounding
-// (exactRun<Run>(p, count)) and a narrow row whose body lies at pixels
-// bodyFirst .. bodyFirst + bodyPixels - 1 (narrowRow(p, count, bodyFirst,
-// bodyPixels)) itself.
+// (exactRun<Run>(p, count)) and a wide row's head and tail together
+// (exactEnds(head, headCount, tail, tailCount)).
 template <class Path, BlendMode Mode, bool WithOpacity, bool Translucent>
 struct FillKernel {
     static constexpr Weighting kWeighting = WithOpacity || Translucent ? Weighting::Constant : Weighting::None;
@@ -48,7 +50,8 @@ struct FillKernel {
                               composeWord<Mode, kWeighting, Rounding::Exact>(color, loadWord(p + i * 4), exactWeight));
             }
         }
-        static constexpr bool kNarrowRows = Path::kRuns;
+        static constexpr int32_t kNarrowRowMinPixels = Path::kNarrowRowMinPixels;
+        static constexpr bool kRuns = Path::kRuns;
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
         }
