@@ -23,8 +23,10 @@
 // benchmark's own list of the sprites, 16 bytes each, as heap in use). For
 // the Screen: frames per second of wall time and the processor time of all
 // the process's threads per frame.
-// The summary after the table sets 100,000 sprites against 10,000 and gives
-// the 1,000,000-sprite figures.
+// The summary after the table sets 100,000 sprites against 10,000, gives the
+// 1,000,000-sprite figures, and sets the draws of the checked ten-moving
+// frame against those it would need if each moved sprite's area were redrawn
+// on its own rather than within one bounding rectangle per band.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
