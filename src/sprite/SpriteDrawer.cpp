@@ -451,6 +451,10 @@ uint64_t SpriteDrawer::getBandIndexBudget() const {
 }
 
 void SpriteDrawer::buildBandIndex() {
+    if (width_ > kMaxIndexedWidth) {
+        dropBandIndex();
+        return;
+    }
     // A rebuild over the last index keeps the lists' capacity.
     const std::size_t bandCount = pendingBands_.size();
     const std::size_t tileCount = bandCount * tilesPerBand_;
@@ -469,7 +473,7 @@ void SpriteDrawer::buildBandIndex() {
         }
         entries += uint64_t{span.end - span.first} * (1 + tiles.end - tiles.first);
     }
-    if (entries > getBandIndexBudget() || width_ > kMaxIndexedWidth) {
+    if (entries > getBandIndexBudget()) {
         dropBandIndex();
         return;
     }
