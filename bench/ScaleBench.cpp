@@ -23,8 +23,10 @@
 // benchmark's own list of the sprites, 16 bytes each, as heap in use). For
 // the Screen: frames per second of wall time and the processor time of all
 // the process's threads per frame.
-// The summary after the table sets 100,000 sprites against 10,000 and gives
-// the 1,000,000-sprite figures.
+// The summary after the table sets 100,000 sprites against 10,000, gives the
+// 1,000,000-sprite figures, and sets the draws of the checked ten-moving
+// frame against those it would need if each moved sprite's area were redrawn
+// on its own rather than within one bounding rectangle per band.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -77,8 +79,12 @@ Nanoseconds threadTime() { return clockTime(CLOCK_THREAD_CPUTIME_ID); }
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Heap bytes in use: what a scene allocates, whatever the allocator had free
-// from the scenes before.
-double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// from the scenes before. Large blocks (a million sprites' commands) are
+// mapped on their own, outside the arena, and count too.
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
 
 std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     auto image = std::make_shared<Image>(kSpriteSize, kSpriteSize, PixelFormat::Bgra32);

@@ -24,6 +24,9 @@ constexpr uint32_t kMaxExtent = static_cast<uint32_t>(std::numeric_limits<int32_
 // than the walk it saves.
 constexpr uint64_t kIndexEntriesPerCommand = 16;
 
+// Index entries hold columns in 16 bits: a wider target walks every command.
+constexpr uint32_t kMaxIndexedWidth = 65535;
+
 // Taking the changed commands rebuilds the band index in one sweep once at
 // least one sprite in this many changed.
 constexpr std::size_t kRebuildShare = 8;
@@ -155,17 +158,21 @@ typename std::vector<Entry>::iterator findSlot(std::vector<Entry>& entries, uint
 // Brings one sprite's entry in a list sorted by slot up to date: it leaves,
 // enters, or stays with its columns moved.
 template <class Entry>
-void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount, bool wasIn, bool isIn,
-                const Rect& rect) {
-    const auto at = findSlot(entries, slot, slotCount);
+void moveInList(std::vector<Entry>& entries, const Entry& entry, std::size_t slotCount, bool wasIn, bool isIn) {
+    const auto at = findSlot(entries, entry.slot, slotCount);
     if (wasIn && !isIn) {
         entries.erase(at);
     } else if (!wasIn && isIn) {
-        entries.insert(at, Entry{slot, rect.left, rect.right});
+        entries.insert(at, entry);
     } else if (wasIn && isIn) {
-        at->left = rect.left;
-        at->right = rect.right;
+        *at = entry;
     }
+}
+
+// Whether an index entry's columns meet the rectangle's.
+template <class Entry>
+bool meetsColumns(const Entry& entry, const Rect& rect) {
+    return entry.left < rect.right && rect.left < entry.right;
 }
 
 // The entries of one band's list whose columns meet the dirty rectangle, in
@@ -185,7 +192,7 @@ public:
             if (end_ - entry > std::ptrdiff_t{kBandPrefetchDistance}) {
                 prefetchCommand(&commands_[entry[kBandPrefetchDistance].slot]);
             }
-            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) return entry;
+            if (meetsColumns(*entry, dirtyRect_)) return entry;
         }
         return nullptr;
     }
@@ -233,7 +240,7 @@ private:
                 if (a_ != aEnd_ && a_->slot == b_->slot) ++a_;
                 entry = b_++;
             }
-            if (entry->left < dirtyRect_.right && dirtyRect_.left < entry->right) {
+            if (meetsColumns(*entry, dirtyRect_)) {
                 prefetchCommand(&commands_[entry->slot]);
                 return entry;
             }
@@ -444,6 +451,10 @@ uint64_t SpriteDrawer::getBandIndexBudget() const {
 }
 
 void SpriteDrawer::buildBandIndex() {
+    if (width_ > kMaxIndexedWidth) {
+        dropBandIndex();
+        return;
+    }
     // A rebuild over the last index keeps the lists' capacity.
     const std::size_t bandCount = pendingBands_.size();
     const std::size_t tileCount = bandCount * tilesPerBand_;
@@ -481,7 +492,7 @@ void SpriteDrawer::buildBandIndex() {
         if (span.first == span.end) continue;
         const Rect& rect = commands_[slot].rect;
         const TileSpan tiles = getTileSpan(rect);
-        const BandEntry entry{slot, rect.left, rect.right};
+        const BandEntry entry = makeBandEntry(slot, rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
             bandEntries_[band].push_back(entry);
             for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) getTileEntries(band, tile).push_back(entry);
@@ -506,11 +517,12 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     // An empty band span lists the sprite in no tile either.
     const TileSpan fromTiles = from.first != from.end ? getTileSpan(oldRect) : TileSpan{};
     const TileSpan toTiles = to.first != to.end ? getTileSpan(newRect) : TileSpan{};
+    const BandEntry entry = makeBandEntry(slot, newRect);
     forEachInEither(from, to, [&](uint32_t band, bool wasIn, bool isIn) {
-        moveInList(bandEntries_[band], slot, states_.size(), wasIn, isIn, newRect);
+        moveInList(bandEntries_[band], entry, states_.size(), wasIn, isIn);
         forEachInEither(wasIn ? fromTiles : TileSpan{}, isIn ? toTiles : TileSpan{},
                         [&](uint32_t tile, bool wasInTile, bool isInTile) {
-                            moveInList(getTileEntries(band, tile), slot, states_.size(), wasInTile, isInTile, newRect);
+                            moveInList(getTileEntries(band, tile), entry, states_.size(), wasInTile, isInTile);
                         });
     });
     const uint64_t fromEntries = uint64_t{from.end - from.first} * (1 + fromTiles.end - fromTiles.first);
@@ -518,6 +530,13 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     bandIndexEntries_ = bandIndexEntries_ + toEntries - fromEntries;
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
     if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+}
+
+SpriteDrawer::BandEntry SpriteDrawer::makeBandEntry(uint32_t slot, const Rect& rect) const {
+    // Clipped to the target, the columns meet a dirty rectangle (which lies
+    // inside it) exactly when the sprite's own columns do.
+    const auto clip = [this](int32_t column) { return static_cast<uint16_t>(std::clamp<int64_t>(column, 0, width_)); };
+    return BandEntry{slot, clip(rect.left), clip(rect.right)};
 }
 
 SpriteDrawer::BandSpan SpriteDrawer::getIndexedSpan(uint32_t slot, const Rect& rect) const {
