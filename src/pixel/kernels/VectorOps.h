@@ -288,16 +288,16 @@ struct VectorReader {
     }
 };
 
-// The 8-pixel vector body of a path over policy V and, with NarrowRows, its
-// narrow rows of 8 to 16 pixels: two groups of 8, the second ending at the
+// The 8-pixel vector body of a path over policy V, and its narrow rows of 8
+// to 16 pixels: two groups of 8, the second ending at the
 // row's end and overlapping the first in rows shorter than 16. Both are read
 // before either is written, so that a pixel drawn twice is drawn from its old
 // value both times, alike; each pixel takes its segment's rounding. Source
 // reads stay within 4 bytes past the row's last pixel, as the body's do.
-template <class V, bool NarrowRows = true>
+template <class V>
 struct VectorPath {
     static constexpr bool kRuns = false;
-    static constexpr int32_t kNarrowRowMinPixels = NarrowRows ? kGroupPixels : 0;
+    static constexpr int32_t kNarrowRowMinPixels = kGroupPixels;
     static constexpr int kRegisters = Group<V>::kRegisters;
 
     // The row's first pixel of register i of narrow group g.
