@@ -289,11 +289,12 @@ struct VectorReader {
 };
 
 // The 8-pixel vector body of a path over policy V, and its narrow rows of 8
-// to 16 pixels: two groups of 8, the second ending at the
-// row's end and overlapping the first in rows shorter than 16. Both are read
-// before either is written, so that a pixel drawn twice is drawn from its old
-// value both times, alike; each pixel takes its segment's rounding. Source
-// reads stay within 4 bytes past the row's last pixel, as the body's do.
+// to 16 pixels: two groups of 8, the second ending at the row's end and
+// overlapping the first in rows shorter than 16. The second group's target
+// pixels are read before the first is written, so that a pixel drawn twice
+// is drawn from its old value both times, alike; each pixel takes its
+// segment's rounding. Source reads stay within 4 bytes past the row's last
+// pixel, as the body's do.
 template <class V>
 struct VectorPath {
     static constexpr bool kRuns = false;
@@ -323,15 +324,16 @@ struct VectorPath {
         }
 
         void narrowRow(uint8_t* p, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
-            typename V::Reg result[2][kRegisters];
+            typename V::Reg second[kRegisters];
+            for (int i = 0; i < kRegisters; ++i) second[i] = V::loadUnaligned(p + narrowPixel(count, 1, i) * 4);
             for (int g = 0; g < 2; ++g)
                 for (int i = 0; i < kRegisters; ++i) {
                     const int32_t x = narrowPixel(count, g, i);
-                    result[g][i] = composeLanes<V, Mode, W>(color_, V::loadUnaligned(p + x * 4), exactWeight_, weight_,
-                                                            bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels));
+                    const typename V::Reg d = g == 0 ? V::loadUnaligned(p + x * 4) : second[i];
+                    V::storeUnaligned(p + x * 4,
+                                      composeLanes<V, Mode, W>(color_, d, exactWeight_, weight_,
+                                                               bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels)));
                 }
-            for (int g = 0; g < 2; ++g)
-                for (int i = 0; i < kRegisters; ++i) V::storeUnaligned(p + narrowPixel(count, g, i) * 4, result[g][i]);
         }
 
     private:
@@ -357,19 +359,19 @@ struct VectorPath {
         }
 
         void narrowRow(uint8_t* p, const uint8_t* source, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
-            typename V::Reg result[2][kRegisters];
+            typename V::Reg second[kRegisters];
+            for (int i = 0; i < kRegisters; ++i) second[i] = V::loadUnaligned(p + narrowPixel(count, 1, i) * 4);
             for (int g = 0; g < 2; ++g) {
                 const int32_t groupFirst = narrowPixel(count, g, 0);
                 const Group<V> s = VectorReader<V, Format>::read(source + groupFirst * bytesPerPixel(Format));
                 for (int i = 0; i < kRegisters; ++i) {
                     const int32_t x = narrowPixel(count, g, i);
-                    result[g][i] = composeLanes<V, Mode, W>(s.reg[i], V::loadUnaligned(p + x * 4),
-                                                            exactWeights_.of(s.reg[i]), weights_.of(s.reg[i]),
-                                                            bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels));
+                    const typename V::Reg d = g == 0 ? V::loadUnaligned(p + x * 4) : second[i];
+                    V::storeUnaligned(p + x * 4, composeLanes<V, Mode, W>(
+                                                     s.reg[i], d, exactWeights_.of(s.reg[i]), weights_.of(s.reg[i]),
+                                                     bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels)));
                 }
             }
-            for (int g = 0; g < 2; ++g)
-                for (int i = 0; i < kRegisters; ++i) V::storeUnaligned(p + narrowPixel(count, g, i) * 4, result[g][i]);
         }
 
     private:
