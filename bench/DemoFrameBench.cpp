@@ -128,10 +128,6 @@ std::vector<Command> demoFrame() {
     return frame;
 }
 
-bool sharesAPixel(const Rect& a, const Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Per band, the commands of one phase that reach it, in drawing order.
 std::vector<std::vector<const Command*>> commandsPerBand(const std::vector<Command>& frame, Phase phase) {
     std::vector<std::vector<const Command*>> bands;
@@ -139,7 +135,7 @@ std::vector<std::vector<const Command*>> commandsPerBand(const std::vector<Comma
         const Rect band{0, top, kFrameWidth, top + kBandHeight};
         bands.emplace_back();
         for (const Command& command : frame)
-            if ((phase == Phase::Whole || command.phase == phase) && sharesAPixel(command.rect, band))
+            if ((phase == Phase::Whole || command.phase == phase) && shareAnyPixel(command.rect, band))
                 bands.back().push_back(&command);
     }
     return bands;

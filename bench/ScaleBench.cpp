@@ -23,8 +23,10 @@
 // benchmark's own list of the sprites, 16 bytes each, as heap in use). For
 // the Screen: frames per second of wall time and the processor time of all
 // the process's threads per frame.
-// The summary after the table sets 100,000 sprites against 10,000 and gives
-// the 1,000,000-sprite figures.
+// The summary after the table sets 100,000 sprites against 10,000, gives the
+// 1,000,000-sprite figures, and sets the draws of the checked ten-moving
+// frame against those it would need if each moved sprite's area were redrawn
+// on its own rather than within one bounding rectangle per band.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -77,8 +79,12 @@ Nanoseconds threadTime() { return clockTime(CLOCK_THREAD_CPUTIME_ID); }
 double toMs(Nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Heap bytes in use: what a scene allocates, whatever the allocator had free
-// from the scenes before.
-double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// from the scenes before. Large blocks (a million sprites' commands) are
+// mapped on their own, outside the arena, and count too.
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
 
 std::shared_ptr<Image> makeSpriteImage(std::mt19937& random) {
     auto image = std::make_shared<Image>(kSpriteSize, kSpriteSize, PixelFormat::Bgra32);
@@ -117,13 +123,21 @@ class SpriteMover {
 public:
     explicit SpriteMover(std::vector<std::shared_ptr<ImageSprite>> sprites) : sprites_(std::move(sprites)) {}
 
-    void moveFew() {
+    // With `areas`, also notes each moved sprite's area: the bounding box of
+    // its old and its new rectangle.
+    void moveFew(std::vector<Rect>* areas = nullptr) {
         for (int32_t k = 0; k < kMovingSprites; ++k) {
             ImageSprite& sprite = *sprites_[next_];
             next_ = (next_ + 1) % sprites_.size();
+            const Rect before = sprite.getRect();
             sprite.invalidate();
             sprite.setPosition(sprite.getX() + (k % 2 == 0 ? 1 : -1), sprite.getY() + 1);
             sprite.invalidate();
+            if (areas != nullptr) {
+                const Rect after = sprite.getRect();
+                areas->push_back(Rect{std::min(before.left, after.left), std::min(before.top, after.top),
+                                      std::max(before.right, after.right), std::max(before.bottom, after.bottom)});
+            }
         }
     }
 
@@ -152,7 +166,7 @@ public:
     SpriteDrawer& getDrawer() { return *drawer_; }
 
     void invalidateAll() { drawer_->invalidate(Rect{0, 0, kWidth, kHeight}); }
-    void moveFew() { mover_->moveFew(); }
+    void moveFew(std::vector<Rect>* areas = nullptr) { mover_->moveFew(areas); }
 
     enum class Timing { Off, BeginFrame };
 
@@ -169,11 +183,21 @@ public:
         return beginning;
     }
 
+    // What the frame composeBothAndCompare drew: the draws it made, and the
+    // draws it would have needed had each of `areas` been redrawn on its own,
+    // band by band, instead of within one bounding rectangle per band.
+    struct FrameDraws {
+        double made = 0;
+        double separately = 0;
+    };
+
     // Band by band, the drawer and the earlier loop must leave the same bytes.
     // Consumes the current dirty state.
-    bool composeBothAndCompare() {
+    bool composeBothAndCompare(const std::vector<Rect>& areas, FrameDraws& draws) {
+        const uint64_t drawsBefore = drawer_->getCommandDrawCount();
         drawer_->beginFrame();
         const std::vector<DrawCommand> commands = drawer_->getCommands();
+        draws.separately = static_cast<double>(countSeparateDraws(commands, areas));
         bool same = true;
         const std::size_t bytes = std::size_t(bandImage_->getPitch()) * std::size_t(bandImage_->getHeight());
         for (uint32_t band = 0; band < drawer_->getBandCount() && same; ++band) {
@@ -185,6 +209,7 @@ public:
             same = std::memcmp(bandImage_->lock(), referenceImage_->lock(), bytes) == 0;
         }
         drawer_->endFrame();
+        draws.made = static_cast<double>(drawer_->getCommandDrawCount() - drawsBefore);
         return same;
     }
 
@@ -194,6 +219,21 @@ private:
         const std::size_t pitch = std::size_t(kWidth) * 4;
         return std::make_shared<Image>(kWidth, static_cast<int32_t>(bandHeight), static_cast<int32_t>(pitch),
                                        MemoryHelper::allocate(pitch * bandHeight));
+    }
+
+    uint64_t countSeparateDraws(const std::vector<DrawCommand>& commands, const std::vector<Rect>& areas) const {
+        const auto bandHeight = static_cast<int32_t>(drawer_->getBandHeight());
+        uint64_t draws = 0;
+        for (const Rect& area : areas) {
+            const int32_t firstBand = std::max(area.top, 0) / bandHeight;
+            for (int32_t top = firstBand * bandHeight; top < std::min(area.bottom, kHeight); top += bandHeight) {
+                const Rect piece{std::max(area.left, 0), std::max(area.top, top), std::min(area.right, kWidth),
+                                 std::min(area.bottom, top + bandHeight)};
+                if (!coversPixels(piece)) continue;
+                for (const DrawCommand& command : commands) draws += shareAnyPixel(command.rect, piece);
+            }
+        }
+        return draws;
     }
 
     void drawBandTheEarlierWay(const std::vector<DrawCommand>& commands, uint32_t band, IImage& target) const {
@@ -223,11 +263,11 @@ private:
 
 enum class FrameKind { Full, MovingFew, ThroughScreen };
 
-void dirtyFrame(ScaleScene& scene, FrameKind kind) {
+void dirtyFrame(ScaleScene& scene, FrameKind kind, std::vector<Rect>* areas = nullptr) {
     if (kind == FrameKind::Full) {
         scene.invalidateAll();
     } else {
-        scene.moveFew();
+        scene.moveFew(areas);
     }
 }
 
@@ -237,6 +277,9 @@ struct Figures {
     double bytesPerSprite = 0;
     double beginPct = 0;
     double wallFramesPerS = 0;  // through the Screen
+    // The checked frame's draws, and those it would need with each moved
+    // sprite's area redrawn on its own.
+    ScaleScene::FrameDraws checkedDraws;
 };
 
 // Filled as the benchmarks end, for the summary: [kind][sprite count].
@@ -250,8 +293,10 @@ void BM_Scale(benchmark::State& state, FrameKind kind) {
     const double heapBefore = heapBytesInUse();
     ScaleScene scene(spriteCount);
     const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
-    dirtyFrame(scene, kind);
-    if (!scene.composeBothAndCompare()) {
+    std::vector<Rect> areas;
+    ScaleScene::FrameDraws checkedDraws;
+    dirtyFrame(scene, kind, &areas);
+    if (!scene.composeBothAndCompare(areas, checkedDraws)) {
         state.SkipWithError("the drawer and the earlier loop drew different bytes");
         return;
     }
@@ -276,6 +321,7 @@ void BM_Scale(benchmark::State& state, FrameKind kind) {
     figures.frameMs = toMs(frameTime) / iterations;
     figures.draws = static_cast<double>(scene.getDrawer().getCommandDrawCount() - drawsBefore) / iterations;
     figures.bytesPerSprite = bytesPerSprite;
+    figures.checkedDraws = checkedDraws;
     figures.beginPct =
         beginSamples == 0 ? 0.0 : 100.0 * toMs(beginTime) / static_cast<double>(beginSamples) / figures.frameMs;
     results()[kind][spriteCount] = figures;
@@ -413,6 +459,14 @@ void printSummary() {
                     b.wallFramesPerS / a.wallFramesPerS);
     }
     const auto& moving = results()[FrameKind::MovingFew];
+    std::printf(
+        "\nDraws of one frame with 10 sprites moving: with one bounding rectangle per band, and with each "
+        "moved sprite's area redrawn on its own:\n");
+    for (const auto& [count, figures] : moving) {
+        std::printf("  %8lld sprites: %8.0f, %8.0f (%.2f x)\n", static_cast<long long>(count),
+                    figures.checkedDraws.made, figures.checkedDraws.separately,
+                    figures.checkedDraws.made / figures.checkedDraws.separately);
+    }
     if (moving.count(10000) != 0 && moving.count(1000000) != 0) {
         const Figures& a = moving.at(10000);
         const Figures& m = moving.at(1000000);

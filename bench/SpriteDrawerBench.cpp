@@ -5,11 +5,14 @@
 // and clips every command that reaches a band and the dispatchers reject them
 // before touching a pixel; and, for comparison, a walk that tests every
 // command against every band, as a drawer without its band index would.
+// A second benchmark lets the 900 flakes fall before each frame, as the demo
+// does, so that the drawer also takes their changed commands.
 
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -47,14 +50,27 @@ struct DemoScene {
         std::make_shared<SpriteDrawer>(kWidth, kHeight, 32768 / (kWidth * 4), manager);
 
     bool invisibleInk;
+    // The 900 flakes and their speeds in rows per frame, as the demo lets them fall.
+    std::vector<std::shared_ptr<ImageSprite>> flakes;
+    std::vector<int32_t> speeds;
 
     template <typename Sprite, typename... Args>
-    void add(uint8_t opacity, BlendMode mode, Args&&... args) {
+    std::shared_ptr<Sprite> add(uint8_t opacity, BlendMode mode, Args&&... args) {
         auto sprite = std::make_shared<Sprite>(manager, drawer, std::forward<Args>(args)...);
         sprite->setOpacity(invisibleInk ? 0 : opacity);
         sprite->setBlendMode(mode);
         sprite->show();
         manager->add(sprite);
+        return sprite;
+    }
+
+    // Every flake falls by its speed, back to the top below the window.
+    void letFlakesFall() {
+        for (std::size_t i = 0; i < flakes.size(); ++i) {
+            ImageSprite& flake = *flakes[i];
+            const int32_t y = flake.getY() + speeds[i];
+            flake.setPosition(flake.getX(), y > kHeight ? -10 : y);
+        }
     }
 
     explicit DemoScene(bool withInvisibleInk) : invisibleInk(withInvisibleInk) {
@@ -72,8 +88,10 @@ struct DemoScene {
         for (int32_t i = 100; i < 1000; ++i) {
             const int32_t x = std::uniform_int_distribution<int32_t>(0, kWidth - 1)(random);
             const int32_t y = std::uniform_int_distribution<int32_t>(0, kHeight - 1)(random);
-            const bool slow = std::uniform_int_distribution<int32_t>(0, 4)(random) <= 1;
-            add<ImageSprite>(baseOpacities[i % 4], BlendMode::Add, i, x, y, 500, slow ? snow2 : snow);
+            const int32_t speed = std::max(1, std::uniform_int_distribution<int32_t>(0, 4)(random));
+            flakes.push_back(
+                add<ImageSprite>(baseOpacities[i % 4], BlendMode::Add, i, x, y, 500, speed == 1 ? snow2 : snow));
+            speeds.push_back(speed);
         }
     }
 };
@@ -156,6 +174,31 @@ void BM_ComposeDemoFrame(benchmark::State& state) {
     state.counters["band_hits"] = static_cast<double>(reached);
 }
 BENCHMARK(BM_ComposeDemoFrame)->Unit(benchmark::kMillisecond);
+
+// The demo's pass: every flake falls, then the whole frame is composed. The
+// drawer takes 900 changed commands and brings its band index up to date
+// before it draws; begin_frame_pct is that share.
+void BM_ComposeFallingSnowFrame(benchmark::State& state) {
+    DemoScene scene(false);
+    const int32_t pitch = kWidth * 4;
+    const auto bandHeight = static_cast<int32_t>(scene.drawer->getBandHeight());
+    Image bandImage(kWidth, bandHeight, pitch, MemoryHelper::allocate(std::size_t(pitch) * std::size_t(bandHeight)));
+    composeFrame(*scene.drawer, bandImage);
+
+    std::chrono::nanoseconds frameTime{}, snapshotTime{};
+    for (auto _ : state) {
+        const auto frameStart = threadTime();
+        scene.letFlakesFall();
+        snapshotTime += composeFrame(*scene.drawer, bandImage);
+        frameTime += threadTime() - frameStart;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    const double frameMs = std::chrono::duration<double, std::milli>(frameTime).count() / iterations;
+    state.counters["frame_ms"] = frameMs;
+    state.counters["begin_frame_pct"] =
+        100.0 * std::chrono::duration<double, std::milli>(snapshotTime).count() / iterations / frameMs;
+}
+BENCHMARK(BM_ComposeFallingSnowFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include <tessary/pixel/Geometry.h>
 #include "bench/peers/PeerPixels.h"
 
 namespace tessary::bench {
@@ -72,7 +73,7 @@ void PixmanScene::compose(const RecordedFrame& frame) {
             const Rect& r = command.rect;
             const Rect clip{std::max(r.left, area.rect.left), std::max(r.top, area.rect.top),
                             std::min(r.right, area.rect.right), std::min(r.bottom, area.rect.bottom)};
-            if (clip.left >= clip.right || clip.top >= clip.bottom || command.opacity == 0) continue;
+            if (!coversPixels(clip) || command.opacity == 0) continue;
             pixman_image_t* mask = command.opacity == 255 ? nullptr : masks_[command.opacity];
             pixman_image_t* source = nullptr;
             int32_t sourceX = 0;

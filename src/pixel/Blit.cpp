@@ -27,6 +27,11 @@ void blitWith(const kernels::BlitKernelTable& table, const Point& origin, const 
         if (!coversPixels(wanted)) return;
     }
 
+    // The part inside the target: what every kernel would cut first, cut
+    // here once, so that a draw that lands outside costs no kernel call.
+    wanted = kernels::clipToTarget(target, wanted);
+    if (!coversPixels(wanted)) return;
+
     // Keep source and destination in step: the wanted part moved into source
     // coordinates, cut to the pixels the source has, moved back. The shift
     // can exceed the int32 range, so this is done in 64 bits; the result lies

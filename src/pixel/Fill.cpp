@@ -21,6 +21,10 @@ void fillWith(const kernels::FillKernelTable& table, const Color& color, const C
         area = intersect(area, context->clip);
         if (!coversPixels(area)) return;
     }
+    // The part inside the target: what every kernel would cut first, cut
+    // here once, so that a fill that lands outside costs no kernel call.
+    area = kernels::clipToTarget(target, area);
+    if (!coversPixels(area)) return;
     const bool translucent = color.isTranslucent();
     const int alpha = color.getAlpha();
     if (translucent && alpha == 0) return;

@@ -58,8 +58,9 @@ void MemoryDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, co
     const int32_t top = std::max(dirty.top, 0);
     const int32_t right = std::min(dirty.right, width_);
     const int32_t bottom = std::min(dirty.bottom, height_);
-    const bool covers = left < right && top < bottom;
-    const Rect written = covers ? Rect{left, top, right, bottom} : Rect{};
+    const Rect clipped{left, top, right, bottom};
+    const bool covers = coversPixels(clipped);
+    const Rect written = covers ? clipped : Rect{};
 
     if (covers) {
         std::shared_lock<std::shared_mutex> rows(pixelsLock_);

@@ -72,7 +72,7 @@ void SdlDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, const
     {
         std::lock_guard<std::mutex> guard(lock_);
         const Rect area = clipToSurface(dirty, surface_->w, surface_->h);
-        if (area.left >= area.right || area.top >= area.bottom) return;
+        if (!coversPixels(area)) return;
         copyRows(bandRows, bandPitch, area, bandTop);
         record(area, bandTop);
         wake = !wakePending_;

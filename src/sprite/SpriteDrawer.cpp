@@ -24,6 +24,9 @@ constexpr uint32_t kMaxExtent = static_cast<uint32_t>(std::numeric_limits<int32_
 // than the walk it saves.
 constexpr uint64_t kIndexEntriesPerCommand = 16;
 
+// Index entries hold columns in 16 bits: a wider target walks every command.
+constexpr uint32_t kMaxIndexedWidth = 65535;
+
 // Taking the changed commands rebuilds the band index in one sweep once at
 // least one sprite in this many changed.
 constexpr std::size_t kRebuildShare = 8;
@@ -38,6 +41,10 @@ uint32_t checkedExtent(uint32_t value, const char* name) {
 
 // How many sprites ahead taking every command asks for a sprite's memory.
 constexpr std::size_t kSnapshotPrefetchDistance = 8;
+
+// How many entries ahead of the one being drawn drawBand asks for a
+// command's memory.
+constexpr std::size_t kBandPrefetchDistance = 4;
 
 // Columns per tile of the band index. Narrow enough that a sprite-sized
 // dirty rectangle walks a small share of its band, wide enough that a small
@@ -151,18 +158,105 @@ typename std::vector<Entry>::iterator findSlot(std::vector<Entry>& entries, uint
 // Brings one sprite's entry in a list sorted by slot up to date: it leaves,
 // enters, or stays with its columns moved.
 template <class Entry>
-void moveInList(std::vector<Entry>& entries, uint32_t slot, std::size_t slotCount, bool wasIn, bool isIn,
-                const Rect& rect) {
-    const auto at = findSlot(entries, slot, slotCount);
+void moveInList(std::vector<Entry>& entries, const Entry& entry, std::size_t slotCount, bool wasIn, bool isIn) {
+    const auto at = findSlot(entries, entry.slot, slotCount);
     if (wasIn && !isIn) {
         entries.erase(at);
     } else if (!wasIn && isIn) {
-        entries.insert(at, Entry{slot, rect.left, rect.right});
+        entries.insert(at, entry);
     } else if (wasIn && isIn) {
-        at->left = rect.left;
-        at->right = rect.right;
+        *at = entry;
     }
 }
+
+// Whether an index entry's columns meet the rectangle's.
+template <class Entry>
+bool meetsColumns(const Entry& entry, const Rect& rect) {
+    return entry.left < rect.right && rect.left < entry.right;
+}
+
+// The entries of one band's list whose columns meet the dirty rectangle, in
+// drawing order. Nearly all of them do when a rectangle this wide is dirty,
+// so the command a few entries on is asked for whatever its columns: a
+// band's commands lie apart among all the sprites', each a cache miss once
+// there are many.
+template <class Entry>
+class ListWalk {
+public:
+    ListWalk(const std::vector<Entry>& entries, const DrawCommand* commands, const Rect& dirtyRect)
+        : at_(entries.data()), end_(entries.data() + entries.size()), commands_(commands), dirtyRect_(dirtyRect) {}
+
+    const Entry* take() {
+        while (at_ != end_) {
+            const Entry* const entry = at_++;
+            if (end_ - entry > std::ptrdiff_t{kBandPrefetchDistance}) {
+                prefetchCommand(&commands_[entry[kBandPrefetchDistance].slot]);
+            }
+            if (meetsColumns(*entry, dirtyRect_)) return entry;
+        }
+        return nullptr;
+    }
+
+private:
+    const Entry* at_;
+    const Entry* const end_;
+    const DrawCommand* const commands_;
+    const Rect& dirtyRect_;
+};
+
+// The entries of one or two tiles' lists whose columns meet the dirty
+// rectangle, merged in drawing order; a command listed in both (it reaches
+// both tiles) comes out once. Most entries of a tile lie beside a small
+// rectangle, so only those that meet it have their commands asked for, as
+// they come out of the merge a few places before they are taken.
+template <class Entry>
+class MergedWalk {
+public:
+    MergedWalk(const std::vector<Entry>& first, const std::vector<Entry>& second, const DrawCommand* commands,
+               const Rect& dirtyRect)
+        : a_(first.data()),
+          aEnd_(first.data() + first.size()),
+          b_(second.data()),
+          bEnd_(second.data() + second.size()),
+          commands_(commands),
+          dirtyRect_(dirtyRect) {
+        for (const Entry*& coming : ahead_) coming = nextMeeting();
+    }
+
+    const Entry* take() {
+        const Entry* const entry = ahead_[at_];
+        ahead_[at_] = nextMeeting();
+        at_ = (at_ + 1) % kBandPrefetchDistance;
+        return entry;
+    }
+
+private:
+    const Entry* nextMeeting() {
+        while (a_ != aEnd_ || b_ != bEnd_) {
+            const Entry* entry;
+            if (b_ == bEnd_ || (a_ != aEnd_ && a_->slot < b_->slot)) {
+                entry = a_++;
+            } else {
+                if (a_ != aEnd_ && a_->slot == b_->slot) ++a_;
+                entry = b_++;
+            }
+            if (meetsColumns(*entry, dirtyRect_)) {
+                prefetchCommand(&commands_[entry->slot]);
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    const Entry* a_;
+    const Entry* const aEnd_;
+    const Entry* b_;
+    const Entry* const bEnd_;
+    const DrawCommand* const commands_;
+    const Rect& dirtyRect_;
+    const Entry* ahead_[kBandPrefetchDistance] = {};
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -305,7 +399,6 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
         const bool visible = sprite->isVisible();
         commands_[slot] = sprite->getDrawCommand();
         states_[slot].visible = visible;
-        states_[slot].span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     }
     haveCommands_ = true;
     commandsOrderVersion_ = manager.getOrderVersion();
@@ -330,13 +423,14 @@ void SpriteDrawer::takeChangedCommands() {
 
 void SpriteDrawer::takeCommand(uint32_t slot, IndexUpdate update) {
     SpriteState& state = states_[slot];
-    const bool visible = state.sprite->isVisible();
+    const BandSpan oldSpan = getIndexedSpan(slot, commands_[slot].rect);
     const Rect oldRect = commands_[slot].rect;
+    const bool visible = state.sprite->isVisible();
     commands_[slot] = state.sprite->getDrawCommand();
-    const BandSpan span = visible ? getBandSpan(commands_[slot].rect) : BandSpan{};
     state.visible = visible;
-    if (update == IndexUpdate::Now) moveInBandIndex(slot, state.span, span, oldRect, commands_[slot].rect);
-    state.span = span;
+    if (update == IndexUpdate::Now) {
+        moveInBandIndex(slot, oldSpan, getIndexedSpan(slot, commands_[slot].rect), oldRect, commands_[slot].rect);
+    }
 }
 
 void SpriteDrawer::forgetCommands() {
@@ -357,6 +451,10 @@ uint64_t SpriteDrawer::getBandIndexBudget() const {
 }
 
 void SpriteDrawer::buildBandIndex() {
+    if (width_ > kMaxIndexedWidth) {
+        dropBandIndex();
+        return;
+    }
     // A rebuild over the last index keeps the lists' capacity.
     const std::size_t bandCount = pendingBands_.size();
     const std::size_t tileCount = bandCount * tilesPerBand_;
@@ -364,7 +462,7 @@ void SpriteDrawer::buildBandIndex() {
     std::vector<uint32_t> tileCounts(tileCount, 0);
     uint64_t entries = 0;
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = states_[slot].span;
+        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
         if (span.first == span.end) continue;
         const TileSpan tiles = getTileSpan(commands_[slot].rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
@@ -390,11 +488,11 @@ void SpriteDrawer::buildBandIndex() {
         tileEntries_[tile].reserve(tileCounts[tile]);
     }
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = states_[slot].span;
+        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
         if (span.first == span.end) continue;
         const Rect& rect = commands_[slot].rect;
         const TileSpan tiles = getTileSpan(rect);
-        const BandEntry entry{slot, rect.left, rect.right};
+        const BandEntry entry = makeBandEntry(slot, rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
             bandEntries_[band].push_back(entry);
             for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) getTileEntries(band, tile).push_back(entry);
@@ -419,11 +517,12 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     // An empty band span lists the sprite in no tile either.
     const TileSpan fromTiles = from.first != from.end ? getTileSpan(oldRect) : TileSpan{};
     const TileSpan toTiles = to.first != to.end ? getTileSpan(newRect) : TileSpan{};
+    const BandEntry entry = makeBandEntry(slot, newRect);
     forEachInEither(from, to, [&](uint32_t band, bool wasIn, bool isIn) {
-        moveInList(bandEntries_[band], slot, states_.size(), wasIn, isIn, newRect);
+        moveInList(bandEntries_[band], entry, states_.size(), wasIn, isIn);
         forEachInEither(wasIn ? fromTiles : TileSpan{}, isIn ? toTiles : TileSpan{},
                         [&](uint32_t tile, bool wasInTile, bool isInTile) {
-                            moveInList(getTileEntries(band, tile), slot, states_.size(), wasInTile, isInTile, newRect);
+                            moveInList(getTileEntries(band, tile), entry, states_.size(), wasInTile, isInTile);
                         });
     });
     const uint64_t fromEntries = uint64_t{from.end - from.first} * (1 + fromTiles.end - fromTiles.first);
@@ -431,6 +530,17 @@ void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, co
     bandIndexEntries_ = bandIndexEntries_ + toEntries - fromEntries;
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
     if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+}
+
+SpriteDrawer::BandEntry SpriteDrawer::makeBandEntry(uint32_t slot, const Rect& rect) const {
+    // Clipped to the target, the columns meet a dirty rectangle (which lies
+    // inside it) exactly when the sprite's own columns do.
+    const auto clip = [this](int32_t column) { return static_cast<uint16_t>(std::clamp<int64_t>(column, 0, width_)); };
+    return BandEntry{slot, clip(rect.left), clip(rect.right)};
+}
+
+SpriteDrawer::BandSpan SpriteDrawer::getIndexedSpan(uint32_t slot, const Rect& rect) const {
+    return states_[slot].visible ? getBandSpan(rect) : BandSpan{};
 }
 
 SpriteDrawer::TileSpan SpriteDrawer::getTileSpan(const Rect& rect) const {
@@ -489,51 +599,28 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     } else {
         const TileSpan tiles = getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
-            draws = drawEntries(EntryRange(bandEntries_[index]), EntryRange{}, dirtyRect, context, target);
+            ListWalk<BandEntry> walk(bandEntries_[index], commands_.data(), dirtyRect);
+            draws = drawWalk(walk, dirtyRect, context, target);
         } else {
-            const EntryRange second =
-                tiles.end - tiles.first == 2 ? EntryRange(getTileEntries(index, tiles.first + 1)) : EntryRange{};
-            draws = drawEntries(EntryRange(getTileEntries(index, tiles.first)), second, dirtyRect, context, target);
+            static const EntryList none;
+            MergedWalk<BandEntry> walk(getTileEntries(index, tiles.first),
+                                       tiles.end - tiles.first == 2 ? getTileEntries(index, tiles.first + 1) : none,
+                                       commands_.data(), dirtyRect);
+            draws = drawWalk(walk, dirtyRect, context, target);
         }
     }
     commandDraws_.fetch_add(draws, std::memory_order_relaxed);
 }
 
-uint64_t SpriteDrawer::drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect,
-                                   const ClipContext& context, IImage& target) const {
-    // The two lists merged in drawing order; a command listed in both (it
-    // reaches both tiles) is drawn once. Only the entries whose columns meet
-    // the dirty rectangle come out.
-    const BandEntry* a = first.begin;
-    const BandEntry* const aEnd = first.end;
-    const BandEntry* b = second.begin;
-    const BandEntry* const bEnd = second.end;
-    const auto next = [&]() -> const BandEntry* {
-        while (a != aEnd || b != bEnd) {
-            const BandEntry* entry;
-            if (b == bEnd || (a != aEnd && a->slot < b->slot)) {
-                entry = a++;
-            } else {
-                if (a != aEnd && a->slot == b->slot) ++a;
-                entry = b++;
-            }
-            if (entry->left < dirtyRect.right && dirtyRect.left < entry->right) return entry;
-        }
-        return nullptr;
-    };
+template <class Walk>
+uint64_t SpriteDrawer::drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const {
     const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands_[entry->slot].rect, dirtyRect); };
-
-    const BandEntry* entry = next();
-    while (entry != nullptr && !reaches(entry)) entry = next();
+    const BandEntry* entry = walk.take();
+    while (entry != nullptr && !reaches(entry)) entry = walk.take();
     drawBackgroundIfUncovered(entry != nullptr ? &commands_[entry->slot] : nullptr, dirtyRect, context, target);
     uint64_t draws = 0;
-    while (entry != nullptr) {
-        // A band's commands lie apart among all the sprites'; with many
-        // sprites the next one is asked for while this one draws.
-        const BandEntry* const following = next();
-        if (following != nullptr) prefetchCommand(&commands_[following->slot]);
+    for (; entry != nullptr; entry = walk.take()) {
         draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
-        entry = following;
     }
     return draws;
 }

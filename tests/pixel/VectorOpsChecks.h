@@ -55,19 +55,29 @@ std::vector<uint16_t> weightLanes(int w0) {
     return w;
 }
 
-// Both mixes, for every channel pair and every weight.
+// Every mix, for every channel pair and every weight: the split one from
+// shifted inputs, and both from the sum of products, all lanes exact or each
+// lane in the rounding its keep mask gives it (exact and split alternating).
 template <class V>
 void checkMixesForEveryInput() {
+    std::vector<uint16_t> keepLanes(kLanes16<V>);
+    for (int lane = 0; lane < kLanes16<V>; ++lane) keepLanes[lane] = lane % 3 == 1 ? 0xFF00 : 0xFFFF;
+    const typename V::Reg keep = fromLanes<V>(keepLanes);
     for (int b = 0; b < 256; ++b)
         for (int d = 0; d < 256; ++d)
             for (int w0 = 0; w0 <= 256; w0 += kLanes16<V>) {
                 const std::vector<uint16_t> weights = weightLanes<V>(w0);
                 const typename V::Reg w = fromLanes<V>(weights);
                 const auto split = lanesOf<V, uint16_t>(mixHigh<V>(V::set16(b << 8), V::set16(d << 8), w));
-                const auto exact = lanesOf<V, uint16_t>(mixPlain<V>(V::set16(b), V::set16(d), w));
+                const auto exact = lanesOf<V, uint16_t>(mixSum<V, false>(V::set16(b), V::set16(d), w, keep));
+                const auto mixed = lanesOf<V, uint16_t>(mixSum<V, true>(V::set16(b), V::set16(d), w, keep));
                 for (int lane = 0; lane < kLanes16<V>; ++lane) {
-                    ASSERT_EQ(split[lane], mixSplit(b, d, weights[lane])) << b << " " << d << " " << weights[lane];
-                    ASSERT_EQ(exact[lane], mixExact(b, d, weights[lane])) << b << " " << d << " " << weights[lane];
+                    const int weight = weights[lane];
+                    ASSERT_EQ(split[lane], mixSplit(b, d, weight)) << b << " " << d << " " << weight;
+                    ASSERT_EQ(exact[lane] >> 8, mixExact(b, d, weight)) << b << " " << d << " " << weight;
+                    ASSERT_EQ(mixed[lane] >> 8,
+                              keepLanes[lane] == 0xFFFF ? mixExact(b, d, weight) : mixSplit(b, d, weight))
+                        << b << " " << d << " " << weight << " lane " << lane;
                 }
             }
 }
@@ -164,6 +174,37 @@ void checkComposeMatchesScalar(std::mt19937& random) {
     }
 }
 
+// Pixels in both roundings in one register, as a narrow row draws them: each
+// pixel with its own rounding's weight and keep mask, against the scalar path
+// in that rounding.
+template <class V, BlendMode Mode, Weighting W>
+void checkPerPixelRoundingMatchesScalar(std::mt19937& random) {
+    constexpr int kPixels = static_cast<int>(sizeof(typename V::Reg) / 4);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint32_t> s(kPixels), d(kPixels), w(kPixels), keep(kPixels);
+        std::vector<bool> split(kPixels);
+        const int weight = static_cast<int>(random() % 257);
+        for (int p = 0; p < kPixels; ++p) {
+            s[p] = static_cast<uint32_t>(random());
+            d[p] = static_cast<uint32_t>(random());
+            split[p] = random() % 2 == 0;
+            keep[p] = split[p] ? 0xFF00FF00u : 0xFFFFFFFFu;
+        }
+        const typename V::Reg sv = fromLanes<V>(s);
+        const auto splitWeights = lanesOf<V, uint32_t>(VectorWeights<V, W, Rounding::Split>(weight).of(sv));
+        const auto exactWeights = lanesOf<V, uint32_t>(VectorWeights<V, W, Rounding::Exact>(weight).of(sv));
+        for (int p = 0; p < kPixels; ++p) w[p] = split[p] ? splitWeights[p] : exactWeights[p];
+        const auto result = lanesOf<V, uint32_t>(
+            composeFromSums<V, Mode, true>(sv, fromLanes<V>(d), fromLanes<V>(w), fromLanes<V>(keep)));
+        for (int p = 0; p < kPixels; ++p) {
+            const uint32_t expected = split[p] ? composeWord<Mode, W, Rounding::Split>(s[p], d[p], weight)
+                                               : composeWord<Mode, W, Rounding::Exact>(s[p], d[p], weight);
+            ASSERT_EQ(result[p], expected) << "mode " << int(Mode) << " weighting " << int(W) << " pixel " << p
+                                           << (split[p] ? " (split)" : " (exact)");
+        }
+    }
+}
+
 template <class V, BlendMode Mode, Rounding R>
 void checkComposeOfMode(std::mt19937& random) {
     checkComposeMatchesScalar<V, Mode, Weighting::None, R>(random);
@@ -181,11 +222,23 @@ void checkComposeOfEveryMode(std::mt19937& random) {
     checkComposeOfMode<V, BlendMode::InverseMultiply, R>(random);
 }
 
+template <class V, BlendMode Mode>
+void checkPerPixelRoundingOfMode(std::mt19937& random) {
+    checkPerPixelRoundingMatchesScalar<V, Mode, Weighting::Constant>(random);
+    checkPerPixelRoundingMatchesScalar<V, Mode, Weighting::Alpha>(random);
+    checkPerPixelRoundingMatchesScalar<V, Mode, Weighting::AlphaOpacity>(random);
+}
+
 template <class V>
 void checkComposeOfEveryMember() {
     std::mt19937 random(3);
     checkComposeOfEveryMode<V, Rounding::Exact>(random);
     checkComposeOfEveryMode<V, Rounding::Split>(random);
+    checkPerPixelRoundingOfMode<V, BlendMode::Normal>(random);
+    checkPerPixelRoundingOfMode<V, BlendMode::Add>(random);
+    checkPerPixelRoundingOfMode<V, BlendMode::Subtract>(random);
+    checkPerPixelRoundingOfMode<V, BlendMode::Multiply>(random);
+    checkPerPixelRoundingOfMode<V, BlendMode::InverseMultiply>(random);
 }
 
 // read(p) of a group against the scalar reader, pixel by pixel.

@@ -176,5 +176,47 @@ TEST_F(SpriteIndex, SmallInvalidationsOverStillSprites) {
     }
 }
 
+// Beyond 65535 columns the drawer keeps no index and walks every command;
+// sprites near the far right edge and moving there must still be drawn.
+TEST(SpriteIndexWideTarget, BeyondTheIndexedWidthEveryCommandIsWalked) {
+    constexpr int32_t kWide = 70000;
+    constexpr int32_t kRows = 8;
+    const auto manager = std::make_shared<SpriteManager>();
+    const auto drawer = std::make_shared<SpriteDrawer>(kWide, kRows, kBandHeight, manager);
+    std::vector<std::shared_ptr<ImageSprite>> sprites;
+    for (int32_t i = 0; i < 12; ++i) {
+        auto sprite = std::make_shared<ImageSprite>(manager, drawer, i, kWide - 70 + 9 * i - 50 * (i % 2), i % 6, i,
+                                                    makeImage(9, uint32_t(i)));
+        sprite->setOpacity(200);
+        sprite->show();
+        manager->add(sprite);
+        sprites.push_back(sprite);
+    }
+    const std::size_t pitch = std::size_t(kWide) * 4;
+    Image actual(kWide, int32_t(kBandHeight), int32_t(pitch), MemoryHelper::allocate(pitch * kBandHeight));
+    Image expected(kWide, int32_t(kBandHeight), int32_t(pitch), MemoryHelper::allocate(pitch * kBandHeight));
+    drawer->invalidate(Rect{0, 0, kWide, kRows});
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        drawer->beginFrame();
+        const std::vector<DrawCommand> commands = drawer->getCommands();
+        for (uint32_t band = 0; band < drawer->getBandCount(); ++band) {
+            const Rect dirty = drawer->getBandDirtyRect(band);
+            if (isEmpty(dirty)) continue;
+            std::memset(actual.lock(), 0x5A, pitch * kBandHeight);
+            std::memset(expected.lock(), 0x5A, pitch * kBandHeight);
+            drawer->drawBand(band, actual);
+            drawEveryCommand(commands, dirty, static_cast<int32_t>(band * kBandHeight), expected);
+            ASSERT_EQ(std::memcmp(actual.lock(), expected.lock(), pitch * kBandHeight), 0)
+                << "frame " << frame << ", band " << band;
+        }
+        drawer->endFrame();
+        for (const auto& sprite : sprites) {
+            sprite->invalidate();
+            sprite->setPosition(sprite->getX() + 3, sprite->getY() + (frame % 2 == 0 ? 1 : -1));
+            sprite->invalidate();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessary

@@ -142,27 +142,18 @@ private:
     // What the drawer keeps of each sprite besides its command.
     struct SpriteState {
         ISprite* sprite = nullptr;
-        // Empty while the sprite is hidden: a hidden sprite is in no band.
-        BandSpan span;
         bool visible = false;
     };
 
-    // One visible command in a band's or a tile's list, with its columns, so
-    // that a walk skips what lies beside its dirty rectangle without reading
-    // the command itself.
+    // One visible command in a band's or a tile's list, with its columns
+    // clipped to the target, so that a walk skips what lies beside its dirty
+    // rectangle without reading the command itself.
     struct BandEntry {
         uint32_t slot = 0;
-        int32_t left = 0;
-        int32_t right = 0;
+        uint16_t left = 0;
+        uint16_t right = 0;
     };
     using EntryList = std::vector<BandEntry>;
-    // A list's entries as drawBand reads them; empty by default.
-    struct EntryRange {
-        const BandEntry* begin = nullptr;
-        const BandEntry* end = nullptr;
-        EntryRange() = default;
-        explicit EntryRange(const EntryList& list) : begin(list.data()), end(list.data() + list.size()) {}
-    };
 
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
@@ -179,17 +170,22 @@ private:
     void dropBandIndex();
     void moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect, const Rect& newRect);
     uint64_t getBandIndexBudget() const;
+    // The bands the slot's entries are listed in, for its command's rect:
+    // none while the sprite is hidden.
+    BandSpan getIndexedSpan(uint32_t slot, const Rect& rect) const;
     TileSpan getTileSpan(const Rect& rect) const;
+    BandEntry makeBandEntry(uint32_t slot, const Rect& rect) const;
     EntryList& getTileEntries(uint32_t band, uint32_t tile) {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
     }
     const EntryList& getTileEntries(uint32_t band, uint32_t tile) const {
         return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
     }
-    // Draws the listed commands that reach the dirty rectangle, the
-    // background first where needed; returns how many were drawn.
-    uint64_t drawEntries(EntryRange first, EntryRange second, const Rect& dirtyRect, const ClipContext& context,
-                         IImage& target) const;
+    // Draws the commands the walk hands out (in drawing order, from the band
+    // index) that reach the dirty rectangle, the background first where
+    // needed; returns how many were drawn.
+    template <class Walk>
+    uint64_t drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
@@ -236,7 +232,8 @@ private:
     // order too: a small dirty rectangle walks the one or two tiles it lies
     // in instead of its whole band. Empty, and every band walks every
     // command, when it would take more entries than the budget (many tall
-    // commands over very many bands).
+    // commands over very many bands) or the target is too wide for the
+    // entries' 16-bit columns.
     bool bandIndexed_ = false;
     std::vector<EntryList> bandEntries_;
     uint32_t tileWidth_ = 1;

@@ -26,11 +26,14 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 
 // Path provides BlitBody<Mode, Format, Weighting>: constructed from the
 // opacity weight, called with the address of 8 target pixels on a 16-byte
-// boundary and of the 8 source pixels they show. A path with kRuns also
-// draws a whole body (groups(p, source, groups)), a run of any length in the
-// exact rounding (exactRun<Run>(p, source, count)) and a narrow row whose body
-// lies at pixels bodyFirst .. bodyFirst + bodyPixels - 1
-// (narrowRow(p, source, count, bodyFirst, bodyPixels)) itself.
+// boundary and of the 8 source pixels they show. A path whose
+// kNarrowRowMinPixels is above 0 also draws a row of that many to
+// kNarrowRowPixels pixels whose body lies at pixels bodyFirst .. bodyFirst +
+// bodyPixels - 1 in one go (narrowRow(p, source, count, bodyFirst,
+// bodyPixels)); one with kRuns also draws a whole body (groups(p, source,
+// groups)), a run of any length in the exact rounding (exactRun<Run>(p,
+// source, count)) and a wide row's head and tail together (exactEnds(head,
+// headSource, headCount, tail, tailSource, tailCount)).
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
@@ -59,10 +62,15 @@ struct BlitKernel {
                                                                              loadWord(p + i * 4), opacityWeight));
             }
         }
-        static constexpr bool kNarrowRows = Path::kRuns;
+        static constexpr int32_t kNarrowRowMinPixels = Path::kNarrowRowMinPixels;
+        static constexpr bool kRuns = Path::kRuns;
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, sourceAt(x), count, segments.first - x,
                            segments.bodyEnd - segments.first);
+        }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, sourceAt(headX), headCount, row + std::ptrdiff_t{tailX} * 4,
+                           sourceAt(tailX), tailCount);
         }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
@@ -76,13 +84,28 @@ struct BlitKernel {
         }
     };
 
+    // Row y of the target and the source row it shows.
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        int32_t top;
+        const uint8_t* sourceTop;  // the source pixel shown at (left, top)
+        std::ptrdiff_t sourcePitch;
+        int32_t left;
+        int opacityWeight;
+        const Body& body;
+
+        Row at(int32_t y) const {
+            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
+        }
+    };
+
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
-        const Rect d = clipToTarget(target, area);
-        if (isEmpty(d)) return;
-        // Cutting the area at the target's left or top moves the source along.
-        const std::ptrdiff_t sourceX = std::ptrdiff_t{sourcePoint.x} + (std::ptrdiff_t{d.left} - area.left);
-        const std::ptrdiff_t sourceY = std::ptrdiff_t{sourcePoint.y} + (std::ptrdiff_t{d.top} - area.top);
+        // A copy: the pixel stores could alias a reference, and d is read on every row.
+        const Rect d = area;
+        const std::ptrdiff_t sourceX = sourcePoint.x;
+        const std::ptrdiff_t sourceY = sourcePoint.y;
 
         ImageWriteLock targetLock(target);
         ImageReadLock sourceLock(source);
@@ -108,12 +131,10 @@ struct BlitKernel {
         const Body body(opacityWeight);
         prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = targetPixels + y * targetPitch;
-            const uint8_t* const sourceRow =
-                sourcePixels + (sourceY + (y - d.top)) * sourcePitch + sourceX * Reader::kBytes;
-            traverseRow(row, d.left, d.right, Row{row, sourceRow, d.left, opacityWeight, body});
-        }
+        traverseRows(
+            targetPixels + d.top * targetPitch, targetPitch, d,
+            Rows{targetPixels, targetPitch, d.top, sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes,
+                 sourcePitch, d.left, opacityWeight, body});
     }
 };
 

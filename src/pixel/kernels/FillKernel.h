@@ -20,11 +20,13 @@ namespace tessary::kernels {
 
 // Path provides FillBody<Mode, Weighting>: constructed from the packed colour
 // and the exact and the split weight; called with the address of 8 pixels on
-// a 16-byte boundary. A path with kRuns also draws a whole body
+// a 16-byte boundary. A path whose kNarrowRowMinPixels is above 0 also draws
+// a row of that many to kNarrowRowPixels pixels whose body lies at pixels
+// bodyFirst .. bodyFirst + bodyPixels - 1 in one go (narrowRow(p, count,
+// bodyFirst, bodyPixels)); one with kRuns also draws a whole body
 // (groups(p, groups)), a run of any length in the exact rounding
-// (exactRun<Run>(p, count)) and a narrow row whose body lies at pixels
-// bodyFirst .. bodyFirst + bodyPixels - 1 (narrowRow(p, count, bodyFirst,
-// bodyPixels)) itself.
+// (exactRun<Run>(p, count)) and a wide row's head and tail together
+// (exactEnds(head, headCount, tail, tailCount)).
 template <class Path, BlendMode Mode, bool WithOpacity, bool Translucent>
 struct FillKernel {
     static constexpr Weighting kWeighting = WithOpacity || Translucent ? Weighting::Constant : Weighting::None;
@@ -48,9 +50,13 @@ struct FillKernel {
                               composeWord<Mode, kWeighting, Rounding::Exact>(color, loadWord(p + i * 4), exactWeight));
             }
         }
-        static constexpr bool kNarrowRows = Path::kRuns;
+        static constexpr int32_t kNarrowRowMinPixels = Path::kNarrowRowMinPixels;
+        static constexpr bool kRuns = Path::kRuns;
         void narrowRow(int32_t x, int32_t count, const RowSegments& segments) const {
             body.narrowRow(row + std::ptrdiff_t{x} * 4, count, segments.first - x, segments.bodyEnd - segments.first);
+        }
+        void exactEnds(int32_t headX, int32_t headCount, int32_t tailX, int32_t tailCount) const {
+            body.exactEnds(row + std::ptrdiff_t{headX} * 4, headCount, row + std::ptrdiff_t{tailX} * 4, tailCount);
         }
         void vectorGroups(int32_t x, int32_t groups) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
@@ -62,9 +68,19 @@ struct FillKernel {
         }
     };
 
+    struct Rows {
+        uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        uint32_t color;
+        int exactWeight;
+        const Body& body;
+
+        Row at(int32_t y) const { return Row{pixels + y * pitch, color, exactWeight, body}; }
+    };
+
     static void run(IImage& target, const Rect& area, const FillRequest& request) {
-        const Rect d = clipToTarget(target, area);
-        if (isEmpty(d)) return;
+        // A copy: the pixel stores could alias a reference, and d is read on every row.
+        const Rect d = area;
 
         // The exact and the vector path weigh a translucent colour under an
         // opacity differently (weightExact / weightSplit), like they mix.
@@ -98,10 +114,7 @@ struct FillKernel {
         const Body body(color, exactWeight, splitWeight);
         prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        for (int32_t y = d.top; y < d.bottom; ++y) {
-            uint8_t* const row = pixels + y * pitch;
-            traverseRow(row, d.left, d.right, Row{row, color, exactWeight, body});
-        }
+        traverseRows(pixels + d.top * pitch, pitch, d, Rows{pixels, pitch, color, exactWeight, body});
     }
 };
 

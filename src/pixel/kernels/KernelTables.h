@@ -23,11 +23,11 @@ struct FillRequest {
     int opacityWeight;  // toWeight(opacity)
 };
 
-// area: the placed and clipped rectangle, not yet clipped to the target.
+// area: the placed rectangle, clipped and inside the target, not empty.
 using FillKernelFn = void (*)(IImage& target, const Rect& area, const FillRequest& request);
 
-// area: the destination rectangle whose source pixels exist; sourcePoint: the
-// source pixel of its top-left corner.
+// area: the destination rectangle inside the target whose source pixels
+// exist, not empty; sourcePoint: the source pixel of its top-left corner.
 using BlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                               int opacityWeight);
 

@@ -15,6 +15,7 @@ namespace tessary::kernels {
 
 struct PortablePath {
     static constexpr bool kRuns = false;
+    static constexpr int32_t kNarrowRowMinPixels = 0;
 
     template <BlendMode Mode, Weighting W>
     class FillBody {

@@ -18,6 +18,9 @@ struct Sse2Vector {
     static Reg load(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, Reg v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
     static Reg loadUnaligned(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void storeUnaligned(uint8_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Reg laneIndices() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static Reg greater32(Reg a, Reg b) { return _mm_cmpgt_epi32(a, b); }
 
     static Reg set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Reg set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }

@@ -20,6 +20,9 @@ struct Vector256 {
     static Reg load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static Reg loadUnaligned(const uint8_t* p) { return load(p); }
+    static void storeUnaligned(uint8_t* p, Reg v) { store(p, v); }
+    static Reg laneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static Reg greater32(Reg a, Reg b) { return _mm256_cmpgt_epi32(a, b); }
 
     static Reg set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Reg set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }

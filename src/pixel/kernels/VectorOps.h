@@ -8,7 +8,9 @@
 //   Reg                      a register of V::kPixels 32-bit pixels; kPixels
 //                            divides a group of 8 or is 16 (a double group)
 //   load(p), store(p, r)     the target's pixels; p lies on a 16-byte boundary
-//   loadUnaligned(p)         source pixels at any address
+//   loadUnaligned(p), storeUnaligned(p, r)   pixels at any address
+//   laneIndices()            0, 1, 2, ... in the 32-bit lanes
+//   greater32(a, b)          all ones in the 32-bit lanes where a > b (signed)
 //   set32(v), set16(v)       v in every 32- or 16-bit lane
 //   add16, sub16, mulhi16 (unsigned), mullo16, srli16<N>, slli16<N>,
 //                            16-bit lane arithmetic
@@ -18,7 +20,8 @@
 // and, for each source format of 1-3 bytes per pixel, a specialisation of
 // VectorReader<V, Format> (below) that reads 8 pixels as a Group<V> without
 // touching more than 4 bytes past the last one. A path over the policy is
-// VectorPath<V>; a path that draws whole runs itself sets kRuns (see
+// VectorPath<V>; a path that draws whole runs itself sets kRuns, one that
+// draws narrow rows in one go a kNarrowRowMinPixels above 0 (see
 // RowTraversal.h).
 
 #include <cstdint>
@@ -68,13 +71,18 @@ inline typename V::Reg mixHigh(typename V::Reg bHigh, typename V::Reg dHigh, typ
     return V::add16(V::mulhi16(bHigh, w), V::mulhi16(dHigh, inverse));
 }
 
-// mixExact per lane, b and d as they are: b × w + d × (256 − w) is at most
-// 255 × 256 and fits the 16-bit lane, so one truncation of the whole sum costs
-// two multiplies, as the scalar exact path does it.
-template <class V>
-inline typename V::Reg mixPlain(typename V::Reg b, typename V::Reg d, typename V::Reg w) {
-    const typename V::Reg inverse = V::sub16(V::set16(256), w);
-    return V::template srli16<8>(V::add16(V::mullo16(b, w), V::mullo16(d, inverse)));
+// b × w + d × (256 − w) per lane, b and d as they are; the mix is the sum's
+// high byte. Each product is at most 255 × 256 and so is their sum, so the
+// 16-bit lane holds it. Kept whole, the products give mixExact, one
+// truncation of the whole sum; with each cut to its high byte first they give
+// mixSplit. kPerLane: `keep` says which, lane by lane (0xFFFF exact, 0xFF00
+// split), so that one pass serves a register whose pixels take both roundings.
+template <class V, bool kPerLane>
+inline typename V::Reg mixSum(typename V::Reg b, typename V::Reg d, typename V::Reg w, typename V::Reg keep) {
+    const typename V::Reg product = V::mullo16(b, w);
+    const typename V::Reg inverseProduct = V::mullo16(d, V::sub16(V::set16(256), w));
+    if constexpr (kPerLane) return V::add16(V::andBits(product, keep), V::andBits(inverseProduct, keep));
+    return V::add16(product, inverseProduct);
 }
 
 // (toWeight(s) × d) >> 8 per lane, s plain and d given as d << 8;
@@ -209,6 +217,21 @@ private:
 template <Weighting W>
 constexpr Weighting kStoredWeighting = W == Weighting::None ? Weighting::Constant : W;
 
+// A weighted member's register from the two products per channel (mixSum):
+// every pixel exact, or (kPerLane) each in the rounding `keep` gives its lanes,
+// with w holding each pixel's weight in that rounding. The blue and red
+// mixes come from the high bytes of the even sums; the green mixes already
+// lie in byte 1 of the odd sums, and byte 3 is cleared as the scalar path does.
+template <class V, BlendMode Mode, bool kPerLane = false>
+inline typename V::Reg composeFromSums(typename V::Reg s, typename V::Reg d, typename V::Reg w,
+                                       typename V::Reg keep = typename V::Reg{}) {
+    const Channels<V> b = widen<V>(VectorBlend<V, Mode>::bytes(s, d));
+    const Channels<V> dPlain = widen<V>(d);
+    const typename V::Reg even = mixSum<V, kPerLane>(b.even, dPlain.even, w, keep);
+    const typename V::Reg odd = mixSum<V, kPerLane>(b.odd, dPlain.odd, w, keep);
+    return V::orBits(V::template srli16<8>(even), V::andBits(odd, V::set32(0x0000FF00u)));
+}
+
 // One register of pixels under one rounding: unweighted Normal stores s
 // whole, every other member leaves byte 3 at 0, as the scalar path does.
 template <class V, BlendMode Mode, Weighting W, Rounding R = Rounding::Split>
@@ -221,16 +244,35 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
         else
             return VectorBlend<V, Mode>::bytes(s, d);  // byte 3 multiplied by 0
     } else if constexpr (R == Rounding::Exact) {
-        const Channels<V> b = widen<V>(VectorBlend<V, Mode>::bytes(s, d));
-        const Channels<V> dPlain = widen<V>(d);
-        // Byte 3's lane mixes whatever it held; the scalar path leaves it 0.
-        return V::andBits(
-            narrow<V>(Channels<V>{mixPlain<V>(b.even, dPlain.even, w), mixPlain<V>(b.odd, dPlain.odd, w)}),
-            V::set32(kColorMask));
+        return composeFromSums<V, Mode>(s, d, w);
     } else {
         const Channels<V> dHigh = widenHigh<V>(d);
         const Channels<V> bHigh = VectorBlend<V, Mode>::high(s, d, dHigh);
         return narrow<V>(Channels<V>{mixHigh<V>(bHigh.even, dHigh.even, w), mixHigh<V>(bHigh.odd, dHigh.odd, w)});
+    }
+}
+
+// All ones in the 32-bit lanes of a register whose pixels lie in the body:
+// the register's lane 0 holds the row's pixel `first`, the body spans the
+// row's pixels bodyFirst .. bodyEnd - 1.
+template <class V>
+inline typename V::Reg bodyLanes(int32_t first, int32_t bodyFirst, int32_t bodyEnd) {
+    const typename V::Reg lanes = V::laneIndices();
+    return V::andBits(V::greater32(lanes, V::set32(static_cast<uint32_t>(bodyFirst - first - 1))),
+                      V::greater32(V::set32(static_cast<uint32_t>(bodyEnd - first)), lanes));
+}
+
+// A register whose body lanes take the split rounding and the others the
+// exact one, each with its rounding's weight (see composeFromSums).
+template <class V, BlendMode Mode, Weighting W>
+inline typename V::Reg composeLanes(typename V::Reg s, typename V::Reg d, typename V::Reg exactWeight,
+                                    typename V::Reg splitWeight, typename V::Reg body) {
+    if constexpr (W == Weighting::None) {
+        return compose<V, Mode, W>(s, d, exactWeight);
+    } else {
+        const typename V::Reg keep = V::xorBits(V::set32(0xFFFFFFFFu), V::andBits(body, V::set16(0x00FF)));
+        const typename V::Reg w = V::xorBits(exactWeight, V::andBits(body, V::xorBits(exactWeight, splitWeight)));
+        return composeFromSums<V, Mode, true>(s, d, w, keep);
     }
 }
 
@@ -246,18 +288,31 @@ struct VectorReader {
     }
 };
 
-// The 8-pixel vector body of a path over policy V.
-template <class V>
+// The 8-pixel vector body of a path over policy V and, with NarrowRows, its
+// narrow rows of 8 to 16 pixels: two groups of 8, the second ending at the
+// row's end and overlapping the first in rows shorter than 16. Both are read
+// before either is written, so that a pixel drawn twice is drawn from its old
+// value both times, alike; each pixel takes its segment's rounding. Source
+// reads stay within 4 bytes past the row's last pixel, as the body's do.
+template <class V, bool NarrowRows = true>
 struct VectorPath {
     static constexpr bool kRuns = false;
+    static constexpr int32_t kNarrowRowMinPixels = NarrowRows ? kGroupPixels : 0;
+    static constexpr int kRegisters = Group<V>::kRegisters;
+
+    // The row's first pixel of register i of narrow group g.
+    static int32_t narrowPixel(int32_t count, int g, int i) {
+        return (g == 0 ? 0 : count - kGroupPixels) + i * V::kPixels;
+    }
 
     // A fill's weight is the same for every pixel (Constant) or there is none.
     template <BlendMode Mode, Weighting W>
     class FillBody {
     public:
-        FillBody(uint32_t color, int, int splitWeight) : color_(V::set32(color)), weight_(V::set16(splitWeight)) {}
+        FillBody(uint32_t color, int exactWeight, int splitWeight)
+            : color_(V::set32(color)), weight_(V::set16(splitWeight)), exactWeight_(V::set16(exactWeight)) {}
         void operator()(uint8_t* target) const {
-            for (int i = 0; i < Group<V>::kRegisters; ++i) {
+            for (int i = 0; i < kRegisters; ++i) {
                 uint8_t* const p = target + i * V::kPixels * 4;
                 if constexpr (Mode == BlendMode::Normal && W == Weighting::None) {
                     V::store(p, color_);
@@ -267,18 +322,31 @@ struct VectorPath {
             }
         }
 
+        void narrowRow(uint8_t* p, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
+            typename V::Reg result[2][kRegisters];
+            for (int g = 0; g < 2; ++g)
+                for (int i = 0; i < kRegisters; ++i) {
+                    const int32_t x = narrowPixel(count, g, i);
+                    result[g][i] = composeLanes<V, Mode, W>(color_, V::loadUnaligned(p + x * 4), exactWeight_, weight_,
+                                                            bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels));
+                }
+            for (int g = 0; g < 2; ++g)
+                for (int i = 0; i < kRegisters; ++i) V::storeUnaligned(p + narrowPixel(count, g, i) * 4, result[g][i]);
+        }
+
     private:
         typename V::Reg color_;
         typename V::Reg weight_;
+        typename V::Reg exactWeight_;
     };
 
     template <BlendMode Mode, PixelFormat Format, Weighting W>
     class BlitBody {
     public:
-        explicit BlitBody(int opacityWeight) : weights_(opacityWeight) {}
+        explicit BlitBody(int opacityWeight) : weights_(opacityWeight), exactWeights_(opacityWeight) {}
         void operator()(uint8_t* target, const uint8_t* source) const {
             const Group<V> s = VectorReader<V, Format>::read(source);
-            for (int i = 0; i < Group<V>::kRegisters; ++i) {
+            for (int i = 0; i < kRegisters; ++i) {
                 uint8_t* const p = target + i * V::kPixels * 4;
                 if constexpr (Mode == BlendMode::Normal && W == Weighting::None) {
                     V::store(p, s.reg[i]);
@@ -288,8 +356,25 @@ struct VectorPath {
             }
         }
 
+        void narrowRow(uint8_t* p, const uint8_t* source, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
+            typename V::Reg result[2][kRegisters];
+            for (int g = 0; g < 2; ++g) {
+                const int32_t groupFirst = narrowPixel(count, g, 0);
+                const Group<V> s = VectorReader<V, Format>::read(source + groupFirst * bytesPerPixel(Format));
+                for (int i = 0; i < kRegisters; ++i) {
+                    const int32_t x = narrowPixel(count, g, i);
+                    result[g][i] = composeLanes<V, Mode, W>(s.reg[i], V::loadUnaligned(p + x * 4),
+                                                            exactWeights_.of(s.reg[i]), weights_.of(s.reg[i]),
+                                                            bodyLanes<V>(x, bodyFirst, bodyFirst + bodyPixels));
+                }
+            }
+            for (int g = 0; g < 2; ++g)
+                for (int i = 0; i < kRegisters; ++i) V::storeUnaligned(p + narrowPixel(count, g, i) * 4, result[g][i]);
+        }
+
     private:
         VectorWeights<V, kStoredWeighting<W>> weights_;
+        VectorWeights<V, kStoredWeighting<W>, Rounding::Exact> exactWeights_;
     };
 };
 
