@@ -293,7 +293,11 @@ double medianRatio(const std::vector<RoundTimes>& rounds, Ratio ratio) {
 // - machine_gain_2: two plain threads over one, the most 2 workers can gain here;
 // - efficiency_2: gain_2 / machine_gain_2;
 // - keep_1_cpu: keep_1 by processor time instead of time passed, which a
-//   busy machine moves less (the loop's pacing pause costs no processor time).
+//   busy machine moves less.
+// The loop also pauses about 1 ms once 20 ms have passed since its last
+// pause (its pacing), which the plain threads never do: some 5% of keep_1
+// on a quiet machine, more on a busy one, where the pause ends only once a
+// processor is free again; keep_1_cpu does not count it.
 // The same ratios with the suffix _unpresented set the loop against plain
 // threads that only draw and never copy their pictures anywhere: the loop's
 // presentation counts against the loop there.

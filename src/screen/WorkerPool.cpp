@@ -141,6 +141,15 @@ void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongs
         }
     }
     const FrameClosing closing(*gate_);
+    if (workers_.empty()) {
+        // Nobody draws beside it: the calling thread draws first, so that
+        // `alongside` ends the frame as it would end a pass without one, and
+        // whatever it touches is still in the cache when the next frame
+        // opens.
+        job_.drawBands(bandImage);
+        alongside();
+        return;
+    }
     frameThreadImage_ = &bandImage;
     std::exception_ptr failure;
     try {

@@ -30,7 +30,9 @@ public:
     // calling thread while they draw, then draws bands into `bandImage` until
     // none is left, and returns once every worker that took part has left the
     // frame, also when the calling thread's own drawing throws. Whatever
-    // `alongside` throws is thrown again once the frame is complete.
+    // `alongside` throws is thrown again once the frame is complete. Without
+    // worker threads the calling thread draws the frame first and then runs
+    // `alongside`.
     void runFrame(IImage& bandImage, const std::function<void()>& alongside);
     // From inside `alongside`: draws on the calling thread the bands nobody
     // has taken, and returns once every band of the frame is presented (or
