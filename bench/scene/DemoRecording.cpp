@@ -25,9 +25,11 @@ DemoRecording::DemoRecording(uint64_t lastFrame)
     if (lastFrame < 2) throw std::invalid_argument("DemoRecording: at least two frames");
     frames_.resize(lastFrame - 1);
     MemoryDeviceContext& window = demo_->getWindow();
-    const std::shared_ptr<SpriteManager> manager = demo_->getScene().getScreen()->getSpriteManager();
+    const std::shared_ptr<Screen> screen = demo_->getScene().getScreen();
+    const std::shared_ptr<SpriteManager> manager = screen->getSpriteManager();
     demo_->run(lastFrame, [&](uint64_t pass) {
-        // The workers have presented this pass's frame before the callbacks run.
+        // Every band of this pass's frame is presented before it is recorded.
+        screen->finishFrame();
         if (pass >= 2) {
             for (const MemoryDeviceContext::Presentation& presentation : window.getPresentations()) {
                 frames_[pass - 2].areas.push_back(DirtyArea{presentation.dirty, {}});

@@ -39,12 +39,15 @@ HeadlessDemo::HeadlessDemo(WorkerCount workers, MemoryDeviceContext::Recording r
 void HeadlessDemo::observePasses() {
     std::shared_ptr<Control> control = control_;
     // Registered after the Scene's own callback, so it sees each pass after the update.
-    scene_->getScreen()->addFrameCallback([control](Screen&) {
+    scene_->getScreen()->addFrameCallback([control](Screen& screen) {
         std::unique_lock<std::mutex> lock(control->mutex);
         if (control->passes >= control->target) return false;
         const uint64_t pass = ++control->passes;
         if (control->observer) control->observer(pass);
         if (pass == control->target) {
+            // The workers may still be drawing this pass's frame: the window
+            // shows all of it before whoever waits reads it.
+            screen.finishFrame();
             control->changed.notify_all();
             control->changed.wait(lock, [&] { return control->released; });
         }

@@ -94,7 +94,12 @@ void FrameLoop::forgetScreen() {
     // Gone from a callback running beside the workers: the owner may release
     // the device context as soon as the Screen's destructor returns, so the
     // frame is finished here, and no band is presented after that.
-    if (drawingPool_ != nullptr && isFrameThread()) drawingPool_->finishFrame();
+    finishFrame();
+}
+
+void FrameLoop::finishFrame() {
+    // Only the frame thread sets the mark, so only it may read it.
+    if (isFrameThread() && drawingPool_ != nullptr) drawingPool_->finishFrame();
 }
 
 void FrameLoop::run(ThreadNotifier& notifier) {

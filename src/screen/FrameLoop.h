@@ -45,6 +45,9 @@ public:
     // leaves after the current pass. On the frame thread, a frame being drawn
     // is finished first. Takes the frame lock.
     void forgetScreen();
+    // From a callback running beside the workers: draws the bands nobody has
+    // taken and returns once the frame is presented. Elsewhere, nothing.
+    void finishFrame();
 
     bool isFrameThread() const { return frameThreadId_.load() == std::this_thread::get_id(); }
     uint64_t getPassCount() const { return passCount_.load(std::memory_order_acquire); }

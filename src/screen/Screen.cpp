@@ -85,6 +85,8 @@ void Screen::presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) 
     frameLoop_->getPresenter().present(bandImage, dirty, bandTop);
 }
 
+void Screen::finishFrame() { frameLoop_->finishFrame(); }
+
 void Screen::refuseFromFrameThread(const char* operation) const {
     // The frame thread would wait for itself.
     if (frameLoop_->isFrameThread()) {

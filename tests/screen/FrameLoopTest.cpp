@@ -381,6 +381,43 @@ TEST(FrameLoopPassTest, WithWorkerThreadsTheCallbacksRunWhileTheFrameOfTheirPass
     EXPECT_TRUE(sawBandsArrive.load());
 }
 
+// A callback that reads the window asks for its pass's frame to be complete:
+// then every band shows the colour the pass composed, whoever draws it.
+class FinishedFrameTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(FinishedFrameTest, AfterFinishFrameTheWindowShowsTheWholeFrameOfThePass) {
+    MemoryDeviceContext dc(800, 600, 0, MemoryDeviceContext::Recording::CountOnly);
+    Screen screen(dc, 800, 600, fixedWorkers(GetParam()));
+    const auto paint = screen.createFillRectSprite(0, Rect{0, 0, 800, 600}, 0, Color::gray(0));
+    testing::showSprite(*paint);
+    // The window shows gray(k) once the frame composed after gray(k) was set is complete.
+    uint8_t composed = 0;
+    uint32_t wrongPixels = 0;
+    std::atomic<bool> finished{false};
+    screen.addFrameCallback([&](Screen& calling) {
+        calling.finishFrame();
+        const uint32_t expected = 0x010101u * composed;
+        for (const uint32_t pixel : dc.getPicture()) wrongPixels += (pixel & 0xFFFFFFu) != expected;
+        if (++composed == 24) {
+            finished = true;
+            return true;
+        }
+        paint->setColor(Color::gray(composed));
+        paint->invalidate();
+        return false;
+    });
+    screen.finishFrame();  // not on the frame thread: returns at once
+    screen.start();
+    ASSERT_TRUE(waitUntil([&] { return finished.load(); }));
+    screen.stop();
+    EXPECT_EQ(0u, wrongPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, FinishedFrameTest, ::testing::Values(1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<uint32_t>& workers) {
+                             return "Workers" + std::to_string(workers.param);
+                         });
+
 TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     MemoryDeviceContext dc(16, 16);
     PassCounter passes;

@@ -125,6 +125,15 @@ public:
     /// std::invalid_argument for a band image that is not 32 bits per pixel.
     void presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop);
 
+    /// From a frame callback: completes the frame that this pass is drawing
+    /// (the frame thread draws the bands no worker has taken yet) and returns
+    /// once all of it has been presented, so that the window shows it. For
+    /// callbacks that read the window, such as a recording; the frame thread
+    /// then no longer prepares the next frame beside the workers in this
+    /// pass. Anywhere else, or in a pass that composes nothing, it returns at
+    /// once.
+    void finishFrame();
+
     /// Starts the frame thread, stopping a running one first. Throws
     /// std::runtime_error when the system refuses the thread (the Screen then
     /// stays stopped) and std::logic_error when called from the frame thread.

@@ -13,7 +13,7 @@
 //     }
 //     screen.stop();  // before dc and the window go
 //
-// Any thread may present (one at a time, as IDeviceContext requires); only the
+// Any thread may present, one at a time (it keeps allowsConcurrentPresentation false); only the
 // main thread may flush or reacquire, as SDL's video calls belong to it. Each
 // presentation records its rectangle and, when the main thread has not been
 // woken since its last flush, posts one event of the wake-up type to SDL's
