@@ -52,10 +52,10 @@ def scene_rows(text):
                 break
             rows.append((match.group(1), f"{float(match.group(3)):.2f} × pixman"))
     for line in text.splitlines():
-        match = re.search(r"workers against 1: composition ([\d.]+)x faster.*plain arithmetic on \d+ threads.*?"
-                          r"([\d.]+)x\)", line)
+        match = re.search(r"workers against 1: composition [\d.]+x faster, whole pass ([\d.]+)x.*"
+                          r"plain arithmetic on \d+ threads.*?([\d.]+)x\)", line)
         if match:
-            rows.append(("more workers ÷ 1 worker, composition", f"{match.group(1)} × faster "
+            rows.append(("more workers ÷ 1 worker, whole passes", f"{match.group(1)} × faster "
                          f"(plain arithmetic: {match.group(2)} ×)"))
     return rows
 

@@ -11,6 +11,10 @@
 // composition (snapshot, waking the workers, drawing the dirty bands, copying
 // them into the window, waiting for the workers) is the frame time compared
 // with the peers; the update step and the whole pass are reported beside it.
+// With worker threads the update step runs while they draw, so the split at
+// the cursor leaves out whatever drawing the update hides: there the whole
+// pass is the fair measure, and the speedup of many workers over one is taken
+// on it.
 //
 // The peers replay the very frames Tessary composed, recorded once from the
 // same demo run beforehand: per frame the same dirty rectangles (one per
@@ -238,9 +242,9 @@ void printTable(const Options& options, const std::vector<RecordedFrame>& frames
         processors, singleMs / parallelMs, singlePass / parallelPass, processors, machineSpeedup);
     std::printf(
         "targets: Tessary on 1 worker <= 0.60 x pixman: %.2f (%s); one worker per processor >= 1.8x "
-        "faster than 1: %.2fx (%s)\n",
-        singleMs / pixmanMs, singleMs / pixmanMs <= 0.6 ? "met" : "missed", singleMs / parallelMs,
-        singleMs / parallelMs >= 1.8 ? "met" : "missed");
+        "faster than 1, whole passes: %.2fx (%s)\n",
+        singleMs / pixmanMs, singleMs / pixmanMs <= 0.6 ? "met" : "missed", singlePass / parallelPass,
+        singlePass / parallelPass >= 1.8 ? "met" : "missed");
 }
 
 void printPictureCheck(const char* name, const std::vector<uint32_t>& reference, const std::vector<uint32_t>& picture) {
