@@ -93,7 +93,7 @@ struct BlitKernel {
         std::ptrdiff_t sourcePitch;
         int32_t left;
         int opacityWeight;
-        const Body& body;
+        Body body;
 
         Row at(int32_t y) const {
             return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
@@ -128,13 +128,12 @@ struct BlitKernel {
             return;
         }
 
-        const Body body(opacityWeight);
         prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
         traverseRows(
             targetPixels + d.top * targetPitch, targetPitch, d,
             Rows{targetPixels, targetPitch, d.top, sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes,
-                 sourcePitch, d.left, opacityWeight, body});
+                 sourcePitch, d.left, opacityWeight, Body(opacityWeight)});
     }
 };
 

@@ -73,7 +73,7 @@ struct FillKernel {
         std::ptrdiff_t pitch;
         uint32_t color;
         int exactWeight;
-        const Body& body;
+        Body body;
 
         Row at(int32_t y) const { return Row{pixels + y * pitch, color, exactWeight, body}; }
     };
@@ -111,10 +111,10 @@ struct FillKernel {
             return;
         }
 
-        const Body body(color, exactWeight, splitWeight);
         prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        traverseRows(pixels + d.top * pitch, pitch, d, Rows{pixels, pitch, color, exactWeight, body});
+        traverseRows(pixels + d.top * pitch, pitch, d,
+                     Rows{pixels, pitch, color, exactWeight, Body(color, exactWeight, splitWeight)});
     }
 };
 

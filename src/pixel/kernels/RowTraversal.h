@@ -28,13 +28,16 @@ constexpr bool isNarrowRow(int32_t pixels) {
     return KernelRow::kNarrowRowMinPixels > 0 && pixels >= KernelRow::kNarrowRowMinPixels && pixels <= kNarrowRowPixels;
 }
 
+// The rows a traversal may meet: any, or only rows wider than a narrow row.
+enum class Widths { Any, Wide };
+
 // Calls kernelRow.exactRun<Run::Head>(x, count) for the head,
 // kernelRow.vectorGroups(x, groups) for the body and
 // kernelRow.exactRun<Run::Tail>(x, count) for the tail, each only when it has
 // pixels; row points at column 0 of the row.
 //
-// A row object with a kNarrowRowMinPixels above 0 takes a row of that many
-// to kNarrowRowPixels pixels in one call instead,
+// Unless RowWidths is Wide, a row object with a kNarrowRowMinPixels above 0
+// takes a row of that many to kNarrowRowPixels pixels in one call instead,
 // kernelRow.narrowRow(left, count, segments), and draws each pixel with the
 // rounding its segment gives it. One with kRuns draws a wider row's head and
 // tail, when it has both, in one call after the body,
@@ -42,11 +45,11 @@ constexpr bool isNarrowRow(int32_t pixels) {
 //
 // Always inlined into the kernel's row loop, so that the body's registers
 // (colour, weights, masks) are set up once per request, not once per row.
-template <class KernelRow>
+template <Widths RowWidths = Widths::Any, class KernelRow>
 [[gnu::always_inline]] inline void traverseRow(const uint8_t* row, int32_t left, int32_t right,
                                                const KernelRow& kernelRow) {
     const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), left, right);
-    if constexpr (KernelRow::kNarrowRowMinPixels > 0) {
+    if constexpr (RowWidths == Widths::Any && KernelRow::kNarrowRowMinPixels > 0) {
         if (isNarrowRow<KernelRow>(right - left)) {
             kernelRow.narrowRow(left, right - left, segments);
             return;
@@ -67,6 +70,18 @@ template <class KernelRow>
     if (right > segments.bodyEnd) kernelRow.template exactRun<Run::Tail>(segments.bodyEnd, right - segments.bodyEnd);
 }
 
+// The rows of a request wider than a narrow row, kept out of the kernel's
+// own code: beside the narrow-row code, GCC gives a constant both use one
+// register for the whole kernel, spills it, and the wide loop, bound by its
+// loads, then reloads it for every group. rows is a copy, so that the body's
+// registers are this function's own (the pixel stores could alias a
+// reference to the caller's).
+template <class Rows>
+[[gnu::noinline]] void traverseWideRows(uint8_t* row, std::ptrdiff_t pitch, const Rect d, const Rows rows) {
+    for (int32_t y = d.top; y < d.bottom; ++y, row += pitch)
+        traverseRow<Widths::Wide>(row, d.left, d.right, rows.at(y));
+}
+
 // Every row of d, top to bottom: rows.at(y) gives row y's row object, row
 // points at column 0 of row d.top and pitch steps from row to row. Rows of a
 // target whose pitch is a multiple of 16 all lie alike against the 16-byte
@@ -77,6 +92,10 @@ template <class Rows>
 [[gnu::always_inline]] inline void traverseRows(uint8_t* row, std::ptrdiff_t pitch, const Rect& d, const Rows& rows) {
     using KernelRow = decltype(rows.at(d.top));
     if constexpr (KernelRow::kNarrowRowMinPixels > 0) {
+        if (d.right - d.left > kNarrowRowPixels) {
+            traverseWideRows(row, pitch, d, rows);
+            return;
+        }
         if (isNarrowRow<KernelRow>(d.right - d.left) && pitch % 16 == 0) {
             const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), d.left, d.right);
             for (int32_t y = d.top; y < d.bottom; ++y) rows.at(y).narrowRow(d.left, d.right - d.left, segments);
