@@ -75,9 +75,11 @@ template <Widths RowWidths = Widths::Any, class KernelRow>
 // register for the whole kernel, spills it, and the wide loop, bound by its
 // loads, then reloads it for every group. rows is a copy, so that the body's
 // registers are this function's own (the pixel stores could alias a
-// reference to the caller's).
+// reference to the caller's). Flattened, because left to itself GCC calls a
+// wide body's groups() instead of inlining it, and reloads its registers.
 template <class Rows>
-[[gnu::noinline]] void traverseWideRows(uint8_t* row, std::ptrdiff_t pitch, const Rect d, const Rows rows) {
+[[gnu::noinline, gnu::flatten]] void traverseWideRows(uint8_t* row, std::ptrdiff_t pitch, const Rect d,
+                                                      const Rows rows) {
     for (int32_t y = d.top; y < d.bottom; ++y, row += pitch)
         traverseRow<Widths::Wide>(row, d.left, d.right, rows.at(y));
 }
