@@ -93,7 +93,7 @@ struct BlitKernel {
         std::ptrdiff_t sourcePitch;
         int32_t left;
         int opacityWeight;
-        Body body;
+        const Body& body;
 
         Row at(int32_t y) const {
             return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
@@ -130,10 +130,30 @@ struct BlitKernel {
 
         prefetchRows(targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4, targetPitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        traverseRows(
+        const uint8_t* const sourceTop = sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes;
+        if (isWideRequest<Path>(d.right - d.left)) {
+            drawWideRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
+            return;
+        }
+        drawRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
+    }
+
+    template <Widths RowWidths = Widths::Any>
+    [[gnu::always_inline]] static void drawRows(uint8_t* targetPixels, std::ptrdiff_t targetPitch, const Rect& d,
+                                                const uint8_t* sourceTop, std::ptrdiff_t sourcePitch,
+                                                int opacityWeight) {
+        const Body body(opacityWeight);
+        traverseRows<RowWidths>(
             targetPixels + d.top * targetPitch, targetPitch, d,
-            Rows{targetPixels, targetPitch, d.top, sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes,
-                 sourcePitch, d.left, opacityWeight, Body(opacityWeight)});
+            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body});
+    }
+
+    // See isWideRequest; flattened, because left to itself GCC calls a wide
+    // body's groups() instead of inlining it, and reloads its registers.
+    [[gnu::noinline, gnu::flatten]] static void drawWideRows(uint8_t* targetPixels, std::ptrdiff_t targetPitch,
+                                                             const Rect d, const uint8_t* sourceTop,
+                                                             std::ptrdiff_t sourcePitch, int opacityWeight) {
+        drawRows<Widths::Wide>(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
     }
 };
 

@@ -73,7 +73,7 @@ struct FillKernel {
         std::ptrdiff_t pitch;
         uint32_t color;
         int exactWeight;
-        Body body;
+        const Body& body;
 
         Row at(int32_t y) const { return Row{pixels + y * pitch, color, exactWeight, body}; }
     };
@@ -113,8 +113,25 @@ struct FillKernel {
 
         prefetchRows(pixels + d.top * pitch + std::ptrdiff_t{d.left} * 4, pitch, d.bottom - d.top,
                      (d.right - d.left) * 4);
-        traverseRows(pixels + d.top * pitch, pitch, d,
-                     Rows{pixels, pitch, color, exactWeight, Body(color, exactWeight, splitWeight)});
+        if (isWideRequest<Path>(d.right - d.left)) {
+            drawWideRows(pixels, pitch, d, color, exactWeight, splitWeight);
+            return;
+        }
+        drawRows(pixels, pitch, d, color, exactWeight, splitWeight);
+    }
+
+    template <Widths RowWidths = Widths::Any>
+    [[gnu::always_inline]] static void drawRows(uint8_t* pixels, std::ptrdiff_t pitch, const Rect& d, uint32_t color,
+                                                int exactWeight, int splitWeight) {
+        const Body body(color, exactWeight, splitWeight);
+        traverseRows<RowWidths>(pixels + d.top * pitch, pitch, d, Rows{pixels, pitch, color, exactWeight, body});
+    }
+
+    // See isWideRequest; flattened, because left to itself GCC calls a wide
+    // body's groups() instead of inlining it, and reloads its registers.
+    [[gnu::noinline, gnu::flatten]] static void drawWideRows(uint8_t* pixels, std::ptrdiff_t pitch, const Rect d,
+                                                             uint32_t color, int exactWeight, int splitWeight) {
+        drawRows<Widths::Wide>(pixels, pitch, d, color, exactWeight, splitWeight);
     }
 };
 

@@ -70,18 +70,14 @@ template <Widths RowWidths = Widths::Any, class KernelRow>
     if (right > segments.bodyEnd) kernelRow.template exactRun<Run::Tail>(segments.bodyEnd, right - segments.bodyEnd);
 }
 
-// The rows of a request wider than a narrow row, kept out of the kernel's
-// own code: beside the narrow-row code, GCC gives a constant both use one
+// Whether a kernel over Path draws a request this many pixels wide out of
+// line: beside the narrow-row code, GCC gives a constant both use one
 // register for the whole kernel, spills it, and the wide loop, bound by its
-// loads, then reloads it for every group. rows is a copy, so that the body's
-// registers are this function's own (the pixel stores could alias a
-// reference to the caller's). Flattened, because left to itself GCC calls a
-// wide body's groups() instead of inlining it, and reloads its registers.
-template <class Rows>
-[[gnu::noinline, gnu::flatten]] void traverseWideRows(uint8_t* row, std::ptrdiff_t pitch, const Rect d,
-                                                      const Rows rows) {
-    for (int32_t y = d.top; y < d.bottom; ++y, row += pitch)
-        traverseRow<Widths::Wide>(row, d.left, d.right, rows.at(y));
+// loads, then reloads it for every group. The kernel builds its body again
+// there from plain values, so that nothing of the narrow path's escapes.
+template <class Path>
+constexpr bool isWideRequest(int32_t pixels) {
+    return Path::kNarrowRowMinPixels > 0 && pixels > kNarrowRowPixels;
 }
 
 // Every row of d, top to bottom: rows.at(y) gives row y's row object, row
@@ -90,14 +86,16 @@ template <class Rows>
 // grid, so narrow rows are split once for the whole request rather than once
 // per row; with the masks that follow from the split then fixed, a small
 // draw costs little more than its registers.
-template <class Rows>
+// Widths::Wide: every row is wider than a narrow row.
+template <Widths RowWidths = Widths::Any, class Rows>
 [[gnu::always_inline]] inline void traverseRows(uint8_t* row, std::ptrdiff_t pitch, const Rect& d, const Rows& rows) {
     using KernelRow = decltype(rows.at(d.top));
+    if constexpr (RowWidths == Widths::Wide) {
+        for (int32_t y = d.top; y < d.bottom; ++y, row += pitch)
+            traverseRow<Widths::Wide>(row, d.left, d.right, rows.at(y));
+        return;
+    }
     if constexpr (KernelRow::kNarrowRowMinPixels > 0) {
-        if (d.right - d.left > kNarrowRowPixels) {
-            traverseWideRows(row, pitch, d, rows);
-            return;
-        }
         if (isNarrowRow<KernelRow>(d.right - d.left) && pitch % 16 == 0) {
             const RowSegments segments = splitRow(reinterpret_cast<std::uintptr_t>(row), d.left, d.right);
             for (int32_t y = d.top; y < d.bottom; ++y) rows.at(y).narrowRow(d.left, d.right - d.left, segments);
