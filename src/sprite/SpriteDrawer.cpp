@@ -458,7 +458,9 @@ void SpriteDrawer::buildBandIndex() {
     }
     // While most sprites move, the index is rebuilt every pass: the lists are
     // emptied, not freed, so that once they have grown, filling them again
-    // allocates nothing and needs no counting pass first.
+    // allocates nothing and needs no counting pass first. Should a list fail
+    // to grow, the half-filled index stays unused and every band walks every command.
+    bandIndexed_ = false;
     bandEntries_.resize(pendingBands_.size());
     tileEntries_.resize(pendingBands_.size() * tilesPerBand_);
     for (EntryList& list : bandEntries_) list.clear();
