@@ -423,8 +423,9 @@ void SpriteDrawer::takeChangedCommands() {
 
 void SpriteDrawer::takeCommand(uint32_t slot, IndexUpdate update) {
     SpriteState& state = states_[slot];
-    const BandSpan oldSpan = getIndexedSpan(slot, commands_[slot].rect);
     const Rect oldRect = commands_[slot].rect;
+    // Read before the command changes; a rebuild later has no use for it.
+    const BandSpan oldSpan = update == IndexUpdate::Now ? getIndexedSpan(slot, oldRect) : BandSpan{};
     const bool visible = state.sprite->isVisible();
     commands_[slot] = state.sprite->getDrawCommand();
     state.visible = visible;
@@ -455,43 +456,28 @@ void SpriteDrawer::buildBandIndex() {
         dropBandIndex();
         return;
     }
-    // A rebuild over the last index keeps the lists' capacity.
-    const std::size_t bandCount = pendingBands_.size();
-    const std::size_t tileCount = bandCount * tilesPerBand_;
-    std::vector<uint32_t> bandCounts(bandCount, 0);
-    std::vector<uint32_t> tileCounts(tileCount, 0);
+    // While most sprites move, the index is rebuilt every pass: the lists are
+    // emptied, not freed, so that once they have grown, filling them again
+    // allocates nothing and needs no counting pass first. Should a list fail
+    // to grow, the half-filled index stays unused and every band walks every command.
+    bandIndexed_ = false;
+    bandEntries_.resize(pendingBands_.size());
+    tileEntries_.resize(pendingBands_.size() * tilesPerBand_);
+    for (EntryList& list : bandEntries_) list.clear();
+    for (EntryList& list : tileEntries_) list.clear();
+    const uint64_t budget = getBandIndexBudget();
     uint64_t entries = 0;
-    for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
-        if (span.first == span.end) continue;
-        const TileSpan tiles = getTileSpan(commands_[slot].rect);
-        for (uint32_t band = span.first; band < span.end; ++band) {
-            ++bandCounts[band];
-            for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) {
-                ++tileCounts[std::size_t{band} * tilesPerBand_ + tile];
-            }
-        }
-        entries += uint64_t{span.end - span.first} * (1 + tiles.end - tiles.first);
-    }
-    if (entries > getBandIndexBudget()) {
-        dropBandIndex();
-        return;
-    }
-    bandEntries_.resize(bandCount);
-    tileEntries_.resize(tileCount);
-    for (std::size_t band = 0; band < bandCount; ++band) {
-        bandEntries_[band].clear();
-        bandEntries_[band].reserve(bandCounts[band]);
-    }
-    for (std::size_t tile = 0; tile < tileCount; ++tile) {
-        tileEntries_[tile].clear();
-        tileEntries_[tile].reserve(tileCounts[tile]);
-    }
     for (uint32_t slot = 0; slot < states_.size(); ++slot) {
         const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
         if (span.first == span.end) continue;
         const Rect& rect = commands_[slot].rect;
         const TileSpan tiles = getTileSpan(rect);
+        entries += uint64_t{span.end - span.first} * (1 + tiles.end - tiles.first);
+        // Checked before the lists grow, so that they never hold more than the budget.
+        if (entries > budget) {
+            dropBandIndex();
+            return;
+        }
         const BandEntry entry = makeBandEntry(slot, rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
             bandEntries_[band].push_back(entry);
