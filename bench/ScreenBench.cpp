@@ -15,7 +15,6 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -25,72 +24,24 @@
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
+#include "DemoLayers.h"
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
 
 namespace {
 
 using namespace tessary;
+using namespace tessary::bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kWidth = 800;
-constexpr int32_t kHeight = 620;
-
-std::shared_ptr<Image> makeImage(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
-    auto image = std::make_shared<Image>(width, height, format);
-    ImageWriteLock pixels(*image);
-    std::uniform_int_distribution<int> byte(0, 255);
-    const auto rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel(format));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels.pixels() + static_cast<std::ptrdiff_t>(y) * image->getPitch();
-        for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(byte(random));
-    }
-    return image;
-}
+constexpr int32_t kWidth = kDemoWidth;
+constexpr int32_t kHeight = kDemoHeight;
 
 double cpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-
-// The demo's layers: white background, red square, a cascade of 50
-// half-transparent images, a translucent green square and 900 additive
-// flakes, each with its image, place, opacity and blend mode.
-struct Layer {
-    std::shared_ptr<Image> image;  // none for a filled rectangle
-    Color color;
-    Rect rect;  // for an image, its left and top are the position
-    uint8_t opacity;
-    BlendMode mode;
-    int32_t speed;  // rows per frame for a falling flake, else 0
-};
-
-std::vector<Layer> makeDemoLayers() {
-    std::mt19937 random(2024);
-    std::vector<Layer> layers;
-    layers.push_back(Layer{nullptr, Color::rgb(255, 255, 255), Rect{0, 0, kWidth, kHeight}, 255, BlendMode::Normal, 0});
-    layers.push_back(Layer{nullptr, Color::rgb(255, 0, 0), Rect{50, 50, 160, 160}, 255, BlendMode::Normal, 0});
-    const auto cascade = makeImage(128, 96, PixelFormat::Bgra32, random);
-    for (int32_t k = 0; k < 50; ++k) {
-        const int32_t at = 75 + 5 * k;
-        layers.push_back(Layer{cascade, Color{}, Rect{at, at, at, at}, 128, BlendMode::Normal, 0});
-    }
-    layers.push_back(Layer{nullptr, Color::rgba(0, 255, 0, 60), Rect{100, 100, 200, 200}, 255, BlendMode::Normal, 0});
-    const auto snow = makeImage(16, 16, PixelFormat::GrayAlpha16, random);
-    const auto snow2 = makeImage(8, 8, PixelFormat::Gray8, random);
-    const uint8_t baseOpacities[] = {32, 64, 128, 192};
-    for (int32_t i = 100; i < 1000; ++i) {
-        const int32_t x = std::uniform_int_distribution<int32_t>(0, kWidth - 1)(random);
-        const int32_t y = std::uniform_int_distribution<int32_t>(0, kHeight - 1)(random);
-        const int32_t speed = std::max(1, std::uniform_int_distribution<int32_t>(0, 4)(random));
-        layers.push_back(
-            Layer{speed == 1 ? snow2 : snow, Color{}, Rect{x, y, x, y}, baseOpacities[i % 4], BlendMode::Add, speed});
-    }
-    return layers;
-}
-
-int32_t nextFlakeRow(int32_t y, int32_t speed) { return y + speed > kHeight ? -10 : y + speed; }
 
 // Whether a plain thread copies each picture it draws to its window, as the
 // frame loop copies every band it draws.
@@ -111,7 +62,7 @@ public:
 
     void drawFrames(uint32_t frames, Presenting presenting) {
         for (uint32_t f = 0; f < frames; ++f) {
-            for (Layer& layer : layers_) {
+            for (DemoLayer& layer : layers_) {
                 if (layer.speed != 0) layer.rect.top = nextFlakeRow(layer.rect.top, layer.speed);
                 draw(layer);
             }
@@ -120,7 +71,7 @@ public:
     }
 
 private:
-    void draw(const Layer& layer) {
+    void draw(const DemoLayer& layer) {
         if (!layer.image) {
             fill(layer.color, nullptr, picture_, layer.mode, layer.rect, layer.opacity);
             return;
@@ -135,7 +86,7 @@ private:
         window_.present(pixels.pixels(), picture_.getPitch(), Rect{0, 0, kWidth, kHeight}, 0);
     }
 
-    std::vector<Layer> layers_;
+    std::vector<DemoLayer> layers_;
     Image picture_;
     MemoryDeviceContext window_;
 };
@@ -150,7 +101,7 @@ public:
           screen_(dc_, kWidth, kHeight, std::move(workers)) {
         int32_t id = 0;
         int32_t zOrder = 0;
-        for (const Layer& layer : makeDemoLayers()) {
+        for (const DemoLayer& layer : makeDemoLayers()) {
             std::shared_ptr<ISprite> sprite;
             if (layer.image) {
                 auto image = screen_.createImageSprite(id++, layer.rect.left, layer.rect.top, zOrder++, layer.image);

@@ -25,24 +25,15 @@
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "DemoLayers.h"
 
 namespace {
 
 using namespace tessary;
+using namespace tessary::bench;
 
-constexpr int32_t kWidth = 800;
-constexpr int32_t kHeight = 620;
-
-std::shared_ptr<Image> makeImage(int32_t width, int32_t height, PixelFormat format, std::mt19937& random) {
-    auto image = std::make_shared<Image>(width, height, format);
-    const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel(format));
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = image->lock() + std::ptrdiff_t(y) * image->getPitch();
-        for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(byte(random));
-    }
-    return image;
-}
+constexpr int32_t kWidth = kDemoWidth;
+constexpr int32_t kHeight = kDemoHeight;
 
 struct DemoScene {
     std::shared_ptr<SpriteManager> manager = std::make_shared<SpriteManager>();
@@ -68,30 +59,24 @@ struct DemoScene {
     void letFlakesFall() {
         for (std::size_t i = 0; i < flakes.size(); ++i) {
             ImageSprite& flake = *flakes[i];
-            const int32_t y = flake.getY() + speeds[i];
-            flake.setPosition(flake.getX(), y > kHeight ? -10 : y);
+            flake.setPosition(flake.getX(), nextFlakeRow(flake.getY(), speeds[i]));
         }
     }
 
+    // Each layer a sprite, its id and z-order its place from the bottom.
     explicit DemoScene(bool withInvisibleInk) : invisibleInk(withInvisibleInk) {
-        std::mt19937 random(2024);
-        add<FillRectSprite>(255, BlendMode::Normal, 0, Rect{0, 0, kWidth, kHeight}, 0, Color::rgb(255, 255, 255));
-        add<FillRectSprite>(255, BlendMode::Normal, 10, Rect{50, 50, 160, 160}, 2, Color::rgb(255, 0, 0));
-        const auto cascade = makeImage(128, 96, PixelFormat::Bgra32, random);
-        for (int32_t k = 0; k < 50; ++k) {
-            add<ImageSprite>(128, BlendMode::Normal, 11 + k, 75 + 5 * k, 75 + 5 * k, 3 + k, cascade);
-        }
-        add<FillRectSprite>(255, BlendMode::Normal, 50, Rect{100, 100, 200, 200}, 100, Color::rgba(0, 255, 0, 60));
-        const auto snow = makeImage(16, 16, PixelFormat::GrayAlpha16, random);
-        const auto snow2 = makeImage(8, 8, PixelFormat::Gray8, random);
-        const uint8_t baseOpacities[] = {32, 64, 128, 192};
-        for (int32_t i = 100; i < 1000; ++i) {
-            const int32_t x = std::uniform_int_distribution<int32_t>(0, kWidth - 1)(random);
-            const int32_t y = std::uniform_int_distribution<int32_t>(0, kHeight - 1)(random);
-            const int32_t speed = std::max(1, std::uniform_int_distribution<int32_t>(0, 4)(random));
-            flakes.push_back(
-                add<ImageSprite>(baseOpacities[i % 4], BlendMode::Add, i, x, y, 500, speed == 1 ? snow2 : snow));
-            speeds.push_back(speed);
+        int32_t place = 0;
+        for (const DemoLayer& layer : makeDemoLayers()) {
+            const int32_t id = place++;
+            if (!layer.image) {
+                add<FillRectSprite>(layer.opacity, layer.mode, id, layer.rect, id, layer.color);
+                continue;
+            }
+            auto sprite =
+                add<ImageSprite>(layer.opacity, layer.mode, id, layer.rect.left, layer.rect.top, id, layer.image);
+            if (layer.speed == 0) continue;
+            flakes.push_back(sprite);
+            speeds.push_back(layer.speed);
         }
     }
 };
