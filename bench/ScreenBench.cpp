@@ -128,8 +128,8 @@ public:
     // Blocks until `count` more frames have been composed and presented.
     void waitForFrames(uint64_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        const uint64_t target = frames_ + count;
-        framed_.wait(lock, [&] { return frames_ >= target; });
+        target_ = frames_ + count;
+        framed_.wait(lock, [&] { return frames_ >= target_; });
     }
 
     // Seconds taken by the next `count` frames.
@@ -160,11 +160,15 @@ private:
             flake.sprite->setPosition(flake.sprite->getX(), nextFlakeRow(flake.sprite->getY(), flake.speed));
         }
         screen.invalidateAll();
+        // Only the frame that ends a wait wakes the benchmark's thread: woken
+        // every frame, it would take a processor from the workers each time.
+        bool reached = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             frames_ = screen.getComposedFrameCount();
+            reached = frames_ >= target_;
         }
-        framed_.notify_all();
+        if (reached) framed_.notify_all();
         return false;
     }
 
@@ -174,6 +178,7 @@ private:
     std::mutex mutex_;
     std::condition_variable framed_;
     uint64_t frames_ = 0;
+    uint64_t target_ = 0;  // what the waiting thread waits for
 };
 
 // Arg 0: one worker per processor; otherwise that many workers.
