@@ -34,13 +34,11 @@
 #include <malloc.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,11 +52,15 @@
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "ComposedFrameWaiter.h"
 #include "platform/MemoryDeviceContext.h"
+#include "tests/sprite/SpriteTestSupport.h"
 
 namespace {
 
 using namespace tessary;
+using tessary::bench::ComposedFrameWaiter;
+using tessary::testing::drawEveryCommand;
 using Nanoseconds = std::chrono::nanoseconds;
 
 constexpr int32_t kWidth = 1920;
@@ -205,7 +207,8 @@ public:
             std::memset(bandImage_->lock(), 0, bytes);
             std::memset(referenceImage_->lock(), 0, bytes);
             drawer_->drawBand(band, *bandImage_);
-            drawBandTheEarlierWay(commands, band, *referenceImage_);
+            drawEveryCommand(commands, drawer_->getBandDirtyRect(band),
+                             static_cast<int32_t>(band * drawer_->getBandHeight()), *referenceImage_);
             same = std::memcmp(bandImage_->lock(), referenceImage_->lock(), bytes) == 0;
         }
         drawer_->endFrame();
@@ -234,23 +237,6 @@ private:
             }
         }
         return draws;
-    }
-
-    void drawBandTheEarlierWay(const std::vector<DrawCommand>& commands, uint32_t band, IImage& target) const {
-        const SpriteDrawer& drawer = *drawer_;
-        const Rect dirty = drawer.getBandDirtyRect(band);
-        const auto bandTop = static_cast<int32_t>(band * drawer.getBandHeight());
-        const ClipContext context{Rect{dirty.left, dirty.top - bandTop, dirty.right, dirty.bottom - bandTop},
-                                  Point{0, -bandTop}};
-        for (const DrawCommand& command : commands) {
-            if (!shareAnyPixel(command.rect, dirty)) continue;
-            if (command.kind == DrawKind::Fill) {
-                fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
-            } else if (command.image != nullptr) {
-                blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
-                     command.opacity);
-            }
-        }
     }
 
     std::shared_ptr<SpriteManager> manager_ = std::make_shared<SpriteManager>();
@@ -359,34 +345,20 @@ public:
     }
 
     // Blocks until `count` more frames have been composed and presented.
-    void waitForFrames(uint64_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        target_ = frames_ + count;
-        framed_.wait(lock, [&] { return frames_ >= target_; });
-    }
+    void waitForFrames(uint64_t count) { frames_.waitForFrames(count); }
 
 private:
-    // On the frame thread, once a pass. Wakes the waiting benchmark only when
-    // its count is reached, so that the benchmark's thread costs nothing per frame.
+    // On the frame thread, once a pass.
     bool update(Screen& screen) {
         mover_->moveFew();
-        bool reached = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            frames_ = screen.getComposedFrameCount();
-            reached = frames_ >= target_;
-        }
-        if (reached) framed_.notify_all();
+        frames_.report(screen);
         return false;
     }
 
     MemoryDeviceContext dc_;
     Screen screen_;
     std::unique_ptr<SpriteMover> mover_;
-    std::mutex mutex_;
-    std::condition_variable framed_;
-    uint64_t frames_ = 0;
-    uint64_t target_ = 0;
+    ComposedFrameWaiter frames_;
 };
 
 void BM_ScaleScreen(benchmark::State& state) {

@@ -10,11 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
+#include "ComposedFrameWaiter.h"
 #include "DemoLayers.h"
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
@@ -126,11 +125,7 @@ public:
     void stop() { screen_.stop(); }
 
     // Blocks until `count` more frames have been composed and presented.
-    void waitForFrames(uint64_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        target_ = frames_ + count;
-        framed_.wait(lock, [&] { return frames_ >= target_; });
-    }
+    void waitForFrames(uint64_t count) { frames_.waitForFrames(count); }
 
     // Seconds taken by the next `count` frames.
     double timeFrames(uint64_t count) {
@@ -160,25 +155,14 @@ private:
             flake.sprite->setPosition(flake.sprite->getX(), nextFlakeRow(flake.sprite->getY(), flake.speed));
         }
         screen.invalidateAll();
-        // Only the frame that ends a wait wakes the benchmark's thread: woken
-        // every frame, it would take a processor from the workers each time.
-        bool reached = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            frames_ = screen.getComposedFrameCount();
-            reached = frames_ >= target_;
-        }
-        if (reached) framed_.notify_all();
+        frames_.report(screen);
         return false;
     }
 
     MemoryDeviceContext dc_;
     Screen screen_;
     std::vector<Flake> flakes_;
-    std::mutex mutex_;
-    std::condition_variable framed_;
-    uint64_t frames_ = 0;
-    uint64_t target_ = 0;  // what the waiting thread waits for
+    ComposedFrameWaiter frames_;
 };
 
 // Arg 0: one worker per processor; otherwise that many workers.

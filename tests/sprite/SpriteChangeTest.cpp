@@ -21,28 +21,19 @@
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
 #include "tests/sprite/FrameCanvas.h"
+#include "tests/sprite/SpriteTestSupport.h"
 
 namespace tessary {
 namespace {
 
 using testing::FrameCanvas;
+using testing::makeRandomImage;
 using testing::samePictures;
 
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 30;
 constexpr uint32_t kBandHeight = 4;
 constexpr uint32_t kJunk = 0x123456;
-
-std::shared_ptr<Image> makeImage(int32_t width, int32_t height, uint32_t seed) {
-    auto image = std::make_shared<Image>(width, height, PixelFormat::Bgra32);
-    std::mt19937 random(seed);
-    ImageWriteLock pixels(*image);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels.pixels() + std::ptrdiff_t(y) * image->getPitch();
-        for (int32_t i = 0; i < width * 4; ++i) row[i] = static_cast<uint8_t>(random());
-    }
-    return image;
-}
 
 // The callers' rules: invalidate what a change uncovers and what it covers.
 void move(ISprite& sprite, int32_t x, int32_t y) {
@@ -71,10 +62,10 @@ public:
         drawer->setBackground(Color::rgb(7, 8, 9));
         addFill(Rect{2, 3, 30, 20}, 1, Color::rgb(200, 40, 40));
         addFill(Rect{10, 1, 20, 29}, 2, Color::rgba(40, 200, 40, 120));
-        addImage(20, 6, 3, makeImage(17, 13, 1));
-        addImage(-5, 18, 4, makeImage(9, 9, 2));
+        addImage(20, 6, 3, makeRandomImage(17, 13, 1));
+        addImage(-5, 18, 4, makeRandomImage(9, 9, 2));
         addFill(Rect{-20, -20, -10, -10}, 5, Color::gray(90));  // outside the target
-        addImage(kWidth + 3, 4, 6, makeImage(5, 5, 3));         // outside too
+        addImage(kWidth + 3, 4, 6, makeRandomImage(5, 5, 3));   // outside too
         for (const auto& sprite : sprites) sprite->setOpacity(230);
         sprites[3]->setBlendMode(BlendMode::Add);
         for (const auto& sprite : sprites) sprite->show();
@@ -227,8 +218,9 @@ TEST(SpriteChangeRandom, EveryFrameMatchesAFullRedraw) {
                     Rect{rect.left, rect.top, rect.left + between(1, 20), rect.top + between(1, 3 * kHeight)},
                     between(-3, 3), Color::rgba(uint8_t(i * 40), uint8_t(i * 7), 90, uint8_t(between(0, 255))));
             } else {
-                sprite = std::make_shared<ImageSprite>(manager, drawer, i, between(-10, kWidth), between(-10, kHeight),
-                                                       between(-3, 3), makeImage(between(1, 15), between(1, 15), i));
+                sprite =
+                    std::make_shared<ImageSprite>(manager, drawer, i, between(-10, kWidth), between(-10, kHeight),
+                                                  between(-3, 3), makeRandomImage(between(1, 15), between(1, 15), i));
             }
             manager->add(sprite);
             sprites.push_back(sprite);

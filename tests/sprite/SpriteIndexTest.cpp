@@ -15,54 +15,29 @@
 #include <random>
 #include <vector>
 
-#include <tessary/pixel/Blit.h>
-#include <tessary/pixel/Fill.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/MemoryHelper.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "tests/sprite/SpriteTestSupport.h"
 
 namespace tessary {
 namespace {
+
+using testing::drawEveryCommand;
+using testing::makeRandomImage;
 
 constexpr int32_t kWidth = 700;
 constexpr int32_t kHeight = 40;
 constexpr uint32_t kBandHeight = 4;
 constexpr int32_t kSpriteCount = 400;
 
-std::shared_ptr<Image> makeImage(int32_t size, uint32_t seed) {
-    auto image = std::make_shared<Image>(size, size, PixelFormat::Bgra32);
-    std::mt19937 random(seed);
-    ImageWriteLock pixels(*image);
-    for (int32_t y = 0; y < size; ++y) {
-        uint8_t* row = pixels.pixels() + std::ptrdiff_t(y) * image->getPitch();
-        for (int32_t i = 0; i < size * 4; ++i) row[i] = static_cast<uint8_t>(random());
-    }
-    return image;
-}
-
 std::shared_ptr<Image> makeBandImage() {
     const std::size_t pitch = std::size_t(kWidth) * 4;
     return std::make_shared<Image>(kWidth, static_cast<int32_t>(kBandHeight), static_cast<int32_t>(pitch),
                                    MemoryHelper::allocate(pitch * kBandHeight));
-}
-
-// Every command of the open frame that reaches the band's dirty rectangle,
-// in order, clipped to it: the drawing the drawer's lists must reproduce.
-void drawEveryCommand(const std::vector<DrawCommand>& commands, const Rect& dirty, int32_t bandTop, IImage& target) {
-    const ClipContext context{Rect{dirty.left, dirty.top - bandTop, dirty.right, dirty.bottom - bandTop},
-                              Point{0, -bandTop}};
-    for (const DrawCommand& command : commands) {
-        if (!shareAnyPixel(command.rect, dirty)) continue;
-        if (command.kind == DrawKind::Fill) {
-            fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
-        } else {
-            blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
-                 command.opacity);
-        }
-    }
 }
 
 class SpriteIndex : public ::testing::Test {
@@ -72,7 +47,8 @@ protected:
                                                            Color::rgb(250, 250, 250));
         background->show();
         manager_->add(background);
-        const std::shared_ptr<Image> images[] = {makeImage(8, 1), makeImage(5, 2), makeImage(70, 3)};
+        const std::shared_ptr<Image> images[] = {makeRandomImage(8, 8, 1), makeRandomImage(5, 5, 2),
+                                                 makeRandomImage(70, 70, 3)};
         for (int32_t i = 0; i < kSpriteCount; ++i) {
             // Mostly small; every 50th wider than a tile.
             const std::shared_ptr<Image>& image = i % 50 == 0 ? images[2] : images[i % 2];
@@ -186,7 +162,7 @@ TEST(SpriteIndexWideTarget, BeyondTheIndexedWidthEveryCommandIsWalked) {
     std::vector<std::shared_ptr<ImageSprite>> sprites;
     for (int32_t i = 0; i < 12; ++i) {
         auto sprite = std::make_shared<ImageSprite>(manager, drawer, i, kWide - 70 + 9 * i - 50 * (i % 2), i % 6, i,
-                                                    makeImage(9, uint32_t(i)));
+                                                    makeRandomImage(9, 9, uint32_t(i)));
         sprite->setOpacity(200);
         sprite->show();
         manager->add(sprite);
