@@ -412,12 +412,13 @@ void SpriteDrawer::takeChangedCommands() {
     // costs less.
     const std::size_t changes = changedSlots_.size() + unreportedSlots_.size();
     const bool rebuild = changes * kRebuildShare >= states_.size();
+    const IndexUpdate update = rebuild ? IndexUpdate::Later : IndexUpdate::Now;
     for (const uint32_t slot : changedSlots_) {
         static_cast<SpriteBase*>(states_[slot].sprite)->changeReported_ = false;
-        takeCommand(slot, rebuild ? IndexUpdate::Later : IndexUpdate::Now);
+        takeCommand(slot, update);
     }
     changedSlots_.clear();
-    for (const uint32_t slot : unreportedSlots_) takeCommand(slot, rebuild ? IndexUpdate::Later : IndexUpdate::Now);
+    for (const uint32_t slot : unreportedSlots_) takeCommand(slot, update);
     if (rebuild && changes != 0) buildBandIndex();
 }
 
