@@ -176,7 +176,13 @@ void FrameLoop::composeFrame(WorkerPool& workers) {
     const DrawingPoolMark drawing(drawingPool_, workers);
     // The callbacks prepare the next frame while the workers draw this one:
     // the drawer keeps what they change pending until the frame is closed.
-    workers.runFrame(*ownBandImage_, [this] { runCallbacks(); });
+    // With worker threads drawing, the drawer's share of the next frame is
+    // taken now too, instead of while they wait for it.
+    const bool drawnBeside = workers.getThreadCount() > 0;
+    workers.runFrame(*ownBandImage_, [this, drawnBeside] {
+        runCallbacks();
+        if (drawnBeside && screen_ != nullptr) drawer_->prepareNextFrame();
+    });
 }
 
 void FrameLoop::runCallbacks() {

@@ -332,6 +332,8 @@ void SpriteDrawer::foldOpenFrameBack() {
 void SpriteDrawer::beginFrame() {
     foldOpenFrameBack();
     frameOpen_ = true;
+    // From here on the frame draws the newest commands, prepared or not.
+    drawn_ = model_;
     if (!pendingDirty_) return;
     // The screen keeps the manager alive for as long as the drawer; without
     // one there is nothing to draw, and the marks are dropped like drawn ones.
@@ -345,17 +347,56 @@ void SpriteDrawer::beginFrame() {
         forgetCommands();
         return;
     }
-    frameManager_->sortIfUnsorted();
-    if (!haveCommands_ || frameManager_->getOrderVersion() != commandsOrderVersion_) {
-        takeEveryCommand(*frameManager_);
+    takeCommands(*frameManager_);
+}
+
+void SpriteDrawer::prepareNextFrame() {
+    // Only what the open frame leaves pending, and only while it is being
+    // drawn: with nothing pending the next frame takes nothing either.
+    if (!frameOpen_ || !frameDraws_ || !pendingDirty_ || model_ != drawn_) return;
+    const std::shared_ptr<SpriteManager> manager = manager_.lock();
+    if (!manager) return;
+    // The open frame draws from its own snapshot, not from the manager.
+    manager->sortIfUnsorted();
+    // A few changed commands are moved in the index in less time than the
+    // open frame's snapshot takes to copy: those are left to beginFrame.
+    const bool everything = mustTakeEveryCommand(*manager);
+    if (!everything && !changesRebuildIndex()) return;
+    Snapshot& spare = drawn_ == &snapshots_[0] ? snapshots_[1] : snapshots_[0];
+    if (!everything) {
+        // Only the commands and states: the index is rebuilt from them.
+        spare.commands = drawn_->commands;
+        spare.states = drawn_->states;
+    }
+    model_ = &spare;
+    takeCommands(*manager);
+}
+
+void SpriteDrawer::takeCommands(SpriteManager& manager) {
+    manager.sortIfUnsorted();
+    if (mustTakeEveryCommand(manager)) {
+        takeEveryCommand(manager);
     } else {
         takeChangedCommands();
     }
 }
 
+bool SpriteDrawer::mustTakeEveryCommand(const SpriteManager& manager) const {
+    return !haveCommands_ || manager.getOrderVersion() != commandsOrderVersion_;
+}
+
+bool SpriteDrawer::changesRebuildIndex() const {
+    // Moving one sprite in the index costs a search and a shift per band and
+    // tile it leaves or enters; when a good share of all sprites changed
+    // (every flake of a snowfall moves each pass), one sweep over all of them
+    // costs less.
+    const std::size_t changes = changedSlots_.size() + unreportedSlots_.size();
+    return changes != 0 && changes * kRebuildShare >= model_->states.size();
+}
+
 void SpriteDrawer::noteChanged(SpriteBase& sprite) {
     const uint32_t slot = sprite.drawerSlot_;
-    if (slot >= states_.size() || states_[slot].sprite != &sprite) return;
+    if (slot >= model_->states.size() || model_->states[slot].sprite != &sprite) return;
     // Room for every slot was reserved: reporting never allocates, so a
     // setter cannot fail after it changed the sprite.
     changedSlots_.push_back(slot);
@@ -363,14 +404,15 @@ void SpriteDrawer::noteChanged(SpriteBase& sprite) {
 }
 
 void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
+    Snapshot& model = *model_;
     const std::vector<SpriteEntry>& entries = manager.getEntries();
     if (entries.size() >= SpriteBase::kNoDrawerSlot) {
         forgetCommands();
         throw std::length_error("SpriteDrawer: too many sprites, " + std::to_string(entries.size()));
     }
     forgetCommands();
-    commands_.resize(entries.size());
-    states_.resize(entries.size());
+    model.commands.resize(entries.size());
+    model.states.resize(entries.size());
     changedSlots_.reserve(entries.size());
     for (uint32_t slot = 0; slot < entries.size(); ++slot) {
         // Sprites are separate heap objects, and after sorting their order
@@ -380,11 +422,11 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
             prefetchSprite(entries[slot + kSnapshotPrefetchDistance].sprite.get());
         }
         ISprite* sprite = entries[slot].sprite.get();
-        states_[slot].sprite = sprite;
+        model.states[slot].sprite = sprite;
         auto* reporting = dynamic_cast<SpriteBase*>(sprite);
         if (reporting != nullptr && reporting->drawer_.lock().get() == this) {
             const uint32_t earlier = reporting->drawerSlot_;
-            if (earlier < slot && states_[earlier].sprite == sprite) {
+            if (earlier < slot && model.states[earlier].sprite == sprite) {
                 // In the manager twice: one slot cannot stand for both.
                 reporting->drawerSlot_ = SpriteBase::kNoDrawerSlot;
                 unreportedSlots_.push_back(earlier);
@@ -397,8 +439,8 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
             unreportedSlots_.push_back(slot);
         }
         const bool visible = sprite->isVisible();
-        commands_[slot] = sprite->getDrawCommand();
-        states_[slot].visible = visible;
+        model.commands[slot] = sprite->getDrawCommand();
+        model.states[slot].visible = visible;
     }
     haveCommands_ = true;
     commandsOrderVersion_ = manager.getOrderVersion();
@@ -406,39 +448,36 @@ void SpriteDrawer::takeEveryCommand(const SpriteManager& manager) {
 }
 
 void SpriteDrawer::takeChangedCommands() {
-    // Moving one sprite in the index costs a search and a shift per band and
-    // tile it leaves or enters; when a good share of all sprites changed
-    // (every flake of a snowfall moves each pass), one sweep over all of them
-    // costs less.
-    const std::size_t changes = changedSlots_.size() + unreportedSlots_.size();
-    const bool rebuild = changes * kRebuildShare >= states_.size();
+    const bool rebuild = changesRebuildIndex();
     const IndexUpdate update = rebuild ? IndexUpdate::Later : IndexUpdate::Now;
     for (const uint32_t slot : changedSlots_) {
-        static_cast<SpriteBase*>(states_[slot].sprite)->changeReported_ = false;
+        static_cast<SpriteBase*>(model_->states[slot].sprite)->changeReported_ = false;
         takeCommand(slot, update);
     }
     changedSlots_.clear();
     for (const uint32_t slot : unreportedSlots_) takeCommand(slot, update);
-    if (rebuild && changes != 0) buildBandIndex();
+    if (rebuild) buildBandIndex();
 }
 
 void SpriteDrawer::takeCommand(uint32_t slot, IndexUpdate update) {
-    SpriteState& state = states_[slot];
-    const Rect oldRect = commands_[slot].rect;
+    Snapshot& model = *model_;
+    SpriteState& state = model.states[slot];
+    const Rect oldRect = model.commands[slot].rect;
     // Read before the command changes; a rebuild later has no use for it.
     const BandSpan oldSpan = update == IndexUpdate::Now ? getIndexedSpan(slot, oldRect) : BandSpan{};
     const bool visible = state.sprite->isVisible();
-    commands_[slot] = state.sprite->getDrawCommand();
+    model.commands[slot] = state.sprite->getDrawCommand();
     state.visible = visible;
     if (update == IndexUpdate::Now) {
-        moveInBandIndex(slot, oldSpan, getIndexedSpan(slot, commands_[slot].rect), oldRect, commands_[slot].rect);
+        moveInBandIndex(slot, oldSpan, getIndexedSpan(slot, model.commands[slot].rect), oldRect,
+                        model.commands[slot].rect);
     }
 }
 
 void SpriteDrawer::forgetCommands() {
     // Sprites may be gone with their manager: nothing here touches them.
-    commands_.clear();
-    states_.clear();
+    model_->commands.clear();
+    model_->states.clear();
     changedSlots_.clear();
     unreportedSlots_.clear();
     haveCommands_ = false;
@@ -449,10 +488,11 @@ uint64_t SpriteDrawer::getBandIndexBudget() const {
     // Both the band lists and the tile lists, and room for full-width
     // backgrounds in every band and tile.
     const uint64_t lists = uint64_t{pendingBands_.size()} * (1 + uint64_t{tilesPerBand_});
-    return 2 * kIndexEntriesPerCommand * uint64_t{states_.size()} + 2 * lists;
+    return 2 * kIndexEntriesPerCommand * uint64_t{model_->states.size()} + 2 * lists;
 }
 
 void SpriteDrawer::buildBandIndex() {
+    Snapshot& model = *model_;
     if (width_ > kMaxIndexedWidth) {
         dropBandIndex();
         return;
@@ -461,17 +501,17 @@ void SpriteDrawer::buildBandIndex() {
     // emptied, not freed, so that once they have grown, filling them again
     // allocates nothing and needs no counting pass first. Should a list fail
     // to grow, the half-filled index stays unused and every band walks every command.
-    bandIndexed_ = false;
-    bandEntries_.resize(pendingBands_.size());
-    tileEntries_.resize(pendingBands_.size() * tilesPerBand_);
-    for (EntryList& list : bandEntries_) list.clear();
-    for (EntryList& list : tileEntries_) list.clear();
+    model.bandIndexed = false;
+    model.bandEntries.resize(pendingBands_.size());
+    model.tileEntries.resize(pendingBands_.size() * tilesPerBand_);
+    for (EntryList& list : model.bandEntries) list.clear();
+    for (EntryList& list : model.tileEntries) list.clear();
     const uint64_t budget = getBandIndexBudget();
     uint64_t entries = 0;
-    for (uint32_t slot = 0; slot < states_.size(); ++slot) {
-        const BandSpan span = getIndexedSpan(slot, commands_[slot].rect);
+    for (uint32_t slot = 0; slot < model.states.size(); ++slot) {
+        const BandSpan span = getIndexedSpan(slot, model.commands[slot].rect);
         if (span.first == span.end) continue;
-        const Rect& rect = commands_[slot].rect;
+        const Rect& rect = model.commands[slot].rect;
         const TileSpan tiles = getTileSpan(rect);
         entries += uint64_t{span.end - span.first} * (1 + tiles.end - tiles.first);
         // Checked before the lists grow, so that they never hold more than the budget.
@@ -481,42 +521,45 @@ void SpriteDrawer::buildBandIndex() {
         }
         const BandEntry entry = makeBandEntry(slot, rect);
         for (uint32_t band = span.first; band < span.end; ++band) {
-            bandEntries_[band].push_back(entry);
-            for (uint32_t tile = tiles.first; tile < tiles.end; ++tile) getTileEntries(band, tile).push_back(entry);
+            model.bandEntries[band].push_back(entry);
+            for (uint32_t tile = tiles.first; tile < tiles.end; ++tile)
+                getTileEntries(model, band, tile).push_back(entry);
         }
     }
-    bandIndexEntries_ = entries;
-    bandIndexed_ = true;
+    model.bandIndexEntries = entries;
+    model.bandIndexed = true;
 }
 
 void SpriteDrawer::dropBandIndex() {
-    bandIndexed_ = false;
-    bandEntries_.clear();
-    bandEntries_.shrink_to_fit();
-    tileEntries_.clear();
-    tileEntries_.shrink_to_fit();
-    bandIndexEntries_ = 0;
+    model_->bandIndexed = false;
+    model_->bandEntries.clear();
+    model_->bandEntries.shrink_to_fit();
+    model_->tileEntries.clear();
+    model_->tileEntries.shrink_to_fit();
+    model_->bandIndexEntries = 0;
 }
 
 void SpriteDrawer::moveInBandIndex(uint32_t slot, BandSpan from, BandSpan to, const Rect& oldRect,
                                    const Rect& newRect) {
-    if (!bandIndexed_) return;
+    Snapshot& model = *model_;
+    if (!model.bandIndexed) return;
     // An empty band span lists the sprite in no tile either.
     const TileSpan fromTiles = from.first != from.end ? getTileSpan(oldRect) : TileSpan{};
     const TileSpan toTiles = to.first != to.end ? getTileSpan(newRect) : TileSpan{};
     const BandEntry entry = makeBandEntry(slot, newRect);
     forEachInEither(from, to, [&](uint32_t band, bool wasIn, bool isIn) {
-        moveInList(bandEntries_[band], entry, states_.size(), wasIn, isIn);
+        moveInList(model.bandEntries[band], entry, model.states.size(), wasIn, isIn);
         forEachInEither(wasIn ? fromTiles : TileSpan{}, isIn ? toTiles : TileSpan{},
                         [&](uint32_t tile, bool wasInTile, bool isInTile) {
-                            moveInList(getTileEntries(band, tile), entry, states_.size(), wasInTile, isInTile);
+                            moveInList(getTileEntries(model, band, tile), entry, model.states.size(), wasInTile,
+                                       isInTile);
                         });
     });
     const uint64_t fromEntries = uint64_t{from.end - from.first} * (1 + fromTiles.end - fromTiles.first);
     const uint64_t toEntries = uint64_t{to.end - to.first} * (1 + toTiles.end - toTiles.first);
-    bandIndexEntries_ = bandIndexEntries_ + toEntries - fromEntries;
+    model.bandIndexEntries = model.bandIndexEntries + toEntries - fromEntries;
     // Tall sprites moved over many thin bands: walking every command is now cheaper.
-    if (bandIndexEntries_ > getBandIndexBudget()) dropBandIndex();
+    if (model.bandIndexEntries > getBandIndexBudget()) dropBandIndex();
 }
 
 SpriteDrawer::BandEntry SpriteDrawer::makeBandEntry(uint32_t slot, const Rect& rect) const {
@@ -527,7 +570,7 @@ SpriteDrawer::BandEntry SpriteDrawer::makeBandEntry(uint32_t slot, const Rect& r
 }
 
 SpriteDrawer::BandSpan SpriteDrawer::getIndexedSpan(uint32_t slot, const Rect& rect) const {
-    return states_[slot].visible ? getBandSpan(rect) : BandSpan{};
+    return model_->states[slot].visible ? getBandSpan(rect) : BandSpan{};
 }
 
 SpriteDrawer::TileSpan SpriteDrawer::getTileSpan(const Rect& rect) const {
@@ -552,15 +595,17 @@ SpriteDrawer::BandSpan SpriteDrawer::getBandSpan(const Rect& rect) const {
 }
 
 std::vector<DrawCommand> SpriteDrawer::getCommands() const {
+    const Snapshot& drawn = *drawn_;
     std::vector<DrawCommand> visible;
     if (!frameDraws_) return visible;
-    for (std::size_t slot = 0; slot < states_.size(); ++slot) {
-        if (states_[slot].visible) visible.push_back(commands_[slot]);
+    for (std::size_t slot = 0; slot < drawn.states.size(); ++slot) {
+        if (drawn.states[slot].visible) visible.push_back(drawn.commands[slot]);
     }
     return visible;
 }
 
 void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
+    const Snapshot& drawn = *drawn_;
     checkBandIndex(index);
     if (!frameDraws_) return;
     const Rect& dirtyRect = frameBands_[index];
@@ -576,23 +621,24 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
 
     // Counted per band, so that workers meet on the counter once a band.
     uint64_t draws = 0;
-    if (!bandIndexed_) {
+    if (!drawn.bandIndexed) {
         std::size_t k = 0;
-        while (k < commands_.size() && !(states_[k].visible && reaches(commands_[k]))) ++k;
-        drawBackgroundIfUncovered(k < commands_.size() ? &commands_[k] : nullptr, dirtyRect, context, target);
-        for (; k < commands_.size(); ++k) {
-            if (states_[k].visible) draws += drawCommand(commands_[k], dirtyRect, context, target);
+        while (k < drawn.commands.size() && !(drawn.states[k].visible && reaches(drawn.commands[k]))) ++k;
+        drawBackgroundIfUncovered(k < drawn.commands.size() ? &drawn.commands[k] : nullptr, dirtyRect, context, target);
+        for (; k < drawn.commands.size(); ++k) {
+            if (drawn.states[k].visible) draws += drawCommand(drawn.commands[k], dirtyRect, context, target);
         }
     } else {
         const TileSpan tiles = getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
-            ListWalk<BandEntry> walk(bandEntries_[index], commands_.data(), dirtyRect);
+            ListWalk<BandEntry> walk(drawn.bandEntries[index], drawn.commands.data(), dirtyRect);
             draws = drawWalk(walk, dirtyRect, context, target);
         } else {
             static const EntryList none;
-            MergedWalk<BandEntry> walk(getTileEntries(index, tiles.first),
-                                       tiles.end - tiles.first == 2 ? getTileEntries(index, tiles.first + 1) : none,
-                                       commands_.data(), dirtyRect);
+            MergedWalk<BandEntry> walk(
+                getTileEntries(drawn, index, tiles.first),
+                tiles.end - tiles.first == 2 ? getTileEntries(drawn, index, tiles.first + 1) : none,
+                drawn.commands.data(), dirtyRect);
             draws = drawWalk(walk, dirtyRect, context, target);
         }
     }
@@ -601,13 +647,14 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
 
 template <class Walk>
 uint64_t SpriteDrawer::drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const {
-    const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands_[entry->slot].rect, dirtyRect); };
+    const std::vector<DrawCommand>& commands = drawn_->commands;
+    const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands[entry->slot].rect, dirtyRect); };
     const BandEntry* entry = walk.take();
     while (entry != nullptr && !reaches(entry)) entry = walk.take();
-    drawBackgroundIfUncovered(entry != nullptr ? &commands_[entry->slot] : nullptr, dirtyRect, context, target);
+    drawBackgroundIfUncovered(entry != nullptr ? &commands[entry->slot] : nullptr, dirtyRect, context, target);
     uint64_t draws = 0;
     for (; entry != nullptr; entry = walk.take()) {
-        draws += drawCommand(commands_[entry->slot], dirtyRect, context, target);
+        draws += drawCommand(commands[entry->slot], dirtyRect, context, target);
     }
     return draws;
 }

@@ -2,15 +2,17 @@
 // thousands of sprites: a dirty rectangle inside one tile, one across two
 // tiles and one across many each find their commands in a different list
 // (a tile's, two tiles' merged, the band's), and the lists are brought up to
-// date one sprite at a time or rebuilt when many sprites changed. Every
-// band of every frame must show what all the frame's commands give when
-// drawn in order over the same dirty rectangle, and must leave the rest of
-// the band image alone.
+// date one sprite at a time or rebuilt when many sprites changed, at once or
+// in a next frame prepared while the open one is drawn. Every frame must
+// draw the commands its sprites give when it opens, and every band of it
+// must show what those commands give when drawn in order over the same dirty
+// rectangle, and must leave the rest of the band image alone.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -80,13 +82,28 @@ protected:
         }
     }
 
-    // One frame: every dirty band drawn by the drawer and by drawEveryCommand
-    // into band images holding the same junk, compared whole.
-    ::testing::AssertionResult composeAndCompare() {
+    // One frame: its commands must be those of the visible sprites in drawing
+    // order, and every dirty band drawn by the drawer and by drawEveryCommand
+    // into band images holding the same junk, compared whole. Half way
+    // through the bands, `whileOpen` runs, as the frame callbacks run while
+    // the workers draw; the bands after it must not see what it changes.
+    ::testing::AssertionResult composeAndCompare(const std::function<void()>& whileOpen = {}) {
         drawer_->beginFrame();
         const std::vector<DrawCommand> commands = drawer_->getCommands();
+        // A frame with nothing to redraw takes no commands.
+        const std::vector<DrawCommand> sprites = drawer_->isDirty() ? visibleSpriteCommands() : commands;
+        if (commands.size() != sprites.size()) {
+            drawer_->endFrame();
+            return ::testing::AssertionFailure() << commands.size() << " commands for " << sprites.size() << " sprites";
+        }
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            if (sameCommand(commands[k], sprites[k])) continue;
+            drawer_->endFrame();
+            return ::testing::AssertionFailure() << "command " << k << " is not its sprite's";
+        }
         const std::size_t bytes = std::size_t(kWidth) * 4 * kBandHeight;
         for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
+            if (band == drawer_->getBandCount() / 2 && whileOpen) whileOpen();
             const Rect dirty = drawer_->getBandDirtyRect(band);
             if (isEmpty(dirty)) continue;
             std::memset(actual_->lock(), 0x5A, bytes);
@@ -105,6 +122,21 @@ protected:
         }
         drawer_->endFrame();
         return ::testing::AssertionSuccess();
+    }
+
+    std::vector<DrawCommand> visibleSpriteCommands() const {
+        std::vector<DrawCommand> commands;
+        for (const SpriteEntry& entry : manager_->getEntries()) {
+            if (entry.sprite->isVisible()) commands.push_back(entry.sprite->getDrawCommand());
+        }
+        return commands;
+    }
+
+    static bool sameCommand(const DrawCommand& a, const DrawCommand& b) {
+        return a.kind == b.kind && a.blendMode == b.blendMode && a.opacity == b.opacity && a.rect == b.rect &&
+               a.color.kind == b.color.kind &&
+               std::memcmp(a.color.components, b.color.components, sizeof a.color.components) == 0 &&
+               a.sourceOrigin == b.sourceOrigin && a.image == b.image;
     }
 
     std::mt19937 random_{77};
@@ -139,6 +171,41 @@ TEST_F(SpriteIndex, ManySpritesMovingAtOnce) {
     for (int32_t frame = 0; frame < 30; ++frame) {
         moveSome(frame % 2 == 0 ? kSpriteCount / 2 : 3, 12);
         ASSERT_TRUE(composeAndCompare()) << "frame " << frame;
+    }
+}
+
+TEST_F(SpriteIndex, NextFramePreparedWhileTheOpenOneIsDrawn) {
+    // As the frame loop does beside its workers: sprites change while the
+    // frame is drawn, the next frame is prepared, and more may change before
+    // it opens: a few steps, a new drawing order, a new sprite.
+    std::vector<std::shared_ptr<ImageSprite>> added;
+    for (int32_t frame = 0; frame < 40; ++frame) {
+        ASSERT_TRUE(composeAndCompare([&] {
+            // Every fourth pass changes too few sprites to be worth preparing.
+            moveSome(frame % 4 == 3 ? 3 : kSpriteCount / 2, 12);
+            drawer_->prepareNextFrame();
+            switch (frame % 4) {
+                case 0: moveSome(3, 12); break;
+                case 1: {
+                    ImageSprite& sprite = *sprites_[std::size_t(between(0, kSpriteCount - 1))];
+                    sprite.setZOrder(between(0, 6));
+                    sprite.invalidateOrder();
+                    sprite.invalidate();
+                    break;
+                }
+                case 2: {
+                    auto sprite = std::make_shared<ImageSprite>(manager_, drawer_, 1000 + frame, between(0, kWidth),
+                                                                between(0, kHeight), 3, makeRandomImage(6, 6, 9));
+                    sprite->show();
+                    sprite->invalidate();
+                    manager_->add(sprite);
+                    added.push_back(std::move(sprite));
+                    break;
+                }
+                default: break;
+            }
+        })) << "frame "
+            << frame;
     }
 }
 

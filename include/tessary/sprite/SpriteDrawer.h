@@ -44,6 +44,11 @@ class SpriteManager;
 /// is open at a time; render workers call drawBand concurrently for different
 /// bands while the thread that opened the frame goes on changing sprites.
 ///
+/// While the frame is drawn, the thread that opened it may prepare the next
+/// one (prepareNextFrame()): the commands changed so far are taken into a
+/// second snapshot, which the next beginFrame() only brings up to date. The
+/// next frame draws exactly what it would have drawn without the head start.
+///
 /// While a frame is open, isDirty(), getBandDirtyRect() and getCommands()
 /// describe that frame, which is what the workers draw; otherwise they
 /// describe what the next frame will draw. After endFrame(), isDirty() tells
@@ -96,6 +101,13 @@ public:
     /// open is folded back into the pending state first. Throws
     /// std::length_error for 2^32 - 1 sprites or more.
     void beginFrame();
+
+    /// A head start for the next frame, taken while the open one is drawn:
+    /// when the next frame would take every command or rebuild the band
+    /// index (many sprites changed), that work is done now, into a snapshot
+    /// of its own, so that drawBand() is not disturbed. Otherwise, or with
+    /// no frame open, nothing. Throws what beginFrame() throws.
+    void prepareNextFrame();
 
     /// Composes band `index` of the open frame into `target`, whose row 0 is
     /// the band's first target row, touching only the band's dirty rectangle:
@@ -155,10 +167,38 @@ private:
     };
     using EntryList = std::vector<BandEntry>;
 
+    // Every sprite's command and state, kept from frame to frame, one slot
+    // per manager entry in drawing order, with the band index over them.
+    // The commands apart from the rest, so that drawing a band reads nothing
+    // else.
+    //
+    // The band index: which visible commands reach which band, band b's
+    // entries in drawing order being bandEntries[b]. Each band is also cut
+    // into column tiles of tileWidth_ pixels, each with the entries that
+    // reach it, in drawing order too: a small dirty rectangle walks the one
+    // or two tiles it lies in instead of its whole band. Empty, and every
+    // band walks every command, when it would take more entries than the
+    // budget (many tall commands over very many bands) or the target is too
+    // wide for the entries' 16-bit columns.
+    struct Snapshot {
+        std::vector<DrawCommand> commands;
+        std::vector<SpriteState> states;
+        bool bandIndexed = false;
+        std::vector<EntryList> bandEntries;
+        std::vector<EntryList> tileEntries;
+        uint64_t bandIndexEntries = 0;
+    };
+
     Rect getBandArea(uint32_t index) const;
     void checkBandIndex(uint32_t index) const;
     BandSpan getBandSpan(const Rect& rect) const;
     void foldOpenFrameBack();
+    // Sorts the manager if needed and brings the model up to date with it.
+    void takeCommands(SpriteManager& manager);
+    bool mustTakeEveryCommand(const SpriteManager& manager) const;
+    // Whether the changes reported so far are many enough that the index is
+    // rebuilt in one sweep rather than moved entry by entry.
+    bool changesRebuildIndex() const;
     void takeEveryCommand(const SpriteManager& manager);
     void takeChangedCommands();
     // Whether taking a command moves it in the band index at once, or leaves
@@ -175,11 +215,11 @@ private:
     BandSpan getIndexedSpan(uint32_t slot, const Rect& rect) const;
     TileSpan getTileSpan(const Rect& rect) const;
     BandEntry makeBandEntry(uint32_t slot, const Rect& rect) const;
-    EntryList& getTileEntries(uint32_t band, uint32_t tile) {
-        return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
+    EntryList& getTileEntries(Snapshot& snapshot, uint32_t band, uint32_t tile) const {
+        return snapshot.tileEntries[std::size_t{band} * tilesPerBand_ + tile];
     }
-    const EntryList& getTileEntries(uint32_t band, uint32_t tile) const {
-        return tileEntries_[std::size_t{band} * tilesPerBand_ + tile];
+    const EntryList& getTileEntries(const Snapshot& snapshot, uint32_t band, uint32_t tile) const {
+        return snapshot.tileEntries[std::size_t{band} * tilesPerBand_ + tile];
     }
     // Draws the commands the walk hands out (in drawing order, from the band
     // index) that reach the dirty rectangle, the background first where
@@ -214,32 +254,21 @@ private:
     // Holds every sprite, and so every image the commands point to, until the frame closes.
     std::shared_ptr<SpriteManager> frameManager_;
 
-    // Kept from frame to frame, one slot per manager entry in drawing order;
-    // changed only by beginFrame. The commands apart from the rest, so that
-    // drawing a band reads nothing else.
-    std::vector<DrawCommand> commands_;
-    std::vector<SpriteState> states_;
-    // The manager's order the slots follow; commands_ is valid only when set.
+    // The newest commands, which beginFrame and prepareNextFrame bring up to
+    // date and the slots of sprites refer to, and the ones the open frame
+    // draws. The same snapshot, unless the next frame has been prepared into
+    // the other while the open one is drawn.
+    Snapshot snapshots_[2];
+    Snapshot* model_ = &snapshots_[0];
+    const Snapshot* drawn_ = &snapshots_[0];
+    // The manager's order the slots follow; the model is valid only when set.
     bool haveCommands_ = false;
     uint64_t commandsOrderVersion_ = 0;
     // Slots of sprites that cannot report their changes (another ISprite, or
     // one whose drawer link is not this drawer): taken again every frame.
     std::vector<uint32_t> unreportedSlots_;
-
-    // Which visible commands reach which band: band b's entries in drawing
-    // order are bandEntries_[b]. Each band is also cut into column tiles of
-    // tileWidth_ pixels, each with the entries that reach it, in drawing
-    // order too: a small dirty rectangle walks the one or two tiles it lies
-    // in instead of its whole band. Empty, and every band walks every
-    // command, when it would take more entries than the budget (many tall
-    // commands over very many bands) or the target is too wide for the
-    // entries' 16-bit columns.
-    bool bandIndexed_ = false;
-    std::vector<EntryList> bandEntries_;
     uint32_t tileWidth_ = 1;
     uint32_t tilesPerBand_ = 1;
-    std::vector<EntryList> tileEntries_;
-    uint64_t bandIndexEntries_ = 0;
 
     mutable std::atomic<uint64_t> backgroundFills_{0};
     mutable std::atomic<uint64_t> commandDraws_{0};
