@@ -127,13 +127,8 @@ public:
     // Blocks until `count` more frames have been composed and presented.
     void waitForFrames(uint64_t count) { frames_.waitForFrames(count); }
 
-    // Seconds taken by the next `count` frames.
-    double timeFrames(uint64_t count) {
-        waitForFrames(1);
-        const auto begin = Clock::now();
-        waitForFrames(count);
-        return std::chrono::duration<double>(Clock::now() - begin).count();
-    }
+    // Seconds taken by the next `count` frames, timed on the frame thread.
+    double timeFrames(uint64_t count) { return frames_.timeFrames(count) * static_cast<double>(count); }
 
 private:
     struct Flake {
