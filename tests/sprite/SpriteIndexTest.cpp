@@ -36,10 +36,37 @@ constexpr int32_t kHeight = 40;
 constexpr uint32_t kBandHeight = 4;
 constexpr int32_t kSpriteCount = 400;
 
-std::shared_ptr<Image> makeBandImage() {
-    const std::size_t pitch = std::size_t(kWidth) * 4;
-    return std::make_shared<Image>(kWidth, static_cast<int32_t>(kBandHeight), static_cast<int32_t>(pitch),
+std::shared_ptr<Image> makeBandImage(int32_t width) {
+    const std::size_t pitch = std::size_t(width) * 4;
+    return std::make_shared<Image>(width, static_cast<int32_t>(kBandHeight), static_cast<int32_t>(pitch),
                                    MemoryHelper::allocate(pitch * kBandHeight));
+}
+
+// Band `band` of the drawer's open frame, drawn by the drawer and by
+// drawEveryCommand into band images holding the same junk, compared whole.
+::testing::AssertionResult drawsLikeEveryCommand(const SpriteDrawer& drawer, uint32_t band,
+                                                 const std::vector<DrawCommand>& commands, IImage& actual,
+                                                 IImage& expected) {
+    const Rect dirty = drawer.getBandDirtyRect(band);
+    const int32_t width = actual.getWidth();
+    const std::size_t bytes = std::size_t(actual.getPitch()) * kBandHeight;
+    for (IImage* image : {&actual, &expected}) {
+        ImageWriteLock pixels(*image);
+        std::memset(pixels.pixels(), 0x5A, bytes);
+    }
+    drawer.drawBand(band, actual);
+    drawEveryCommand(commands, dirty, static_cast<int32_t>(band * kBandHeight), expected);
+    const ImageReadLock actualPixels(actual);
+    const ImageReadLock expectedPixels(expected);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (actualPixels.pixels()[i] == expectedPixels.pixels()[i]) continue;
+        return ::testing::AssertionFailure()
+               << "band " << band << ", dirty {" << dirty.left << ", " << dirty.top << ", " << dirty.right << ", "
+               << dirty.bottom << "}, pixel (" << i / 4 % std::size_t(width) << ", "
+               << band * kBandHeight + i / 4 / std::size_t(width) << ") byte " << i % 4 << ": "
+               << int(actualPixels.pixels()[i]) << " instead of " << int(expectedPixels.pixels()[i]);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class SpriteIndex : public ::testing::Test {
@@ -101,24 +128,13 @@ protected:
             drawer_->endFrame();
             return ::testing::AssertionFailure() << "command " << k << " is not its sprite's";
         }
-        const std::size_t bytes = std::size_t(kWidth) * 4 * kBandHeight;
         for (uint32_t band = 0; band < drawer_->getBandCount(); ++band) {
             if (band == drawer_->getBandCount() / 2 && whileOpen) whileOpen();
-            const Rect dirty = drawer_->getBandDirtyRect(band);
-            if (isEmpty(dirty)) continue;
-            std::memset(actual_->lock(), 0x5A, bytes);
-            std::memset(expected_->lock(), 0x5A, bytes);
-            drawer_->drawBand(band, *actual_);
-            drawEveryCommand(commands, dirty, static_cast<int32_t>(band * kBandHeight), *expected_);
-            for (std::size_t i = 0; i < bytes; ++i) {
-                if (actual_->lock()[i] == expected_->lock()[i]) continue;
-                drawer_->endFrame();
-                return ::testing::AssertionFailure()
-                       << "band " << band << ", dirty {" << dirty.left << ", " << dirty.top << ", " << dirty.right
-                       << ", " << dirty.bottom << "}, pixel (" << i / 4 % kWidth << ", "
-                       << band * kBandHeight + i / 4 / kWidth << ") byte " << i % 4 << ": " << int(actual_->lock()[i])
-                       << " instead of " << int(expected_->lock()[i]);
-            }
+            if (isEmpty(drawer_->getBandDirtyRect(band))) continue;
+            ::testing::AssertionResult same = drawsLikeEveryCommand(*drawer_, band, commands, *actual_, *expected_);
+            if (same) continue;
+            drawer_->endFrame();
+            return same;
         }
         drawer_->endFrame();
         return ::testing::AssertionSuccess();
@@ -143,8 +159,8 @@ protected:
     std::shared_ptr<SpriteManager> manager_ = std::make_shared<SpriteManager>();
     std::shared_ptr<SpriteDrawer> drawer_ = std::make_shared<SpriteDrawer>(kWidth, kHeight, kBandHeight, manager_);
     std::vector<std::shared_ptr<ImageSprite>> sprites_;
-    std::shared_ptr<Image> actual_ = makeBandImage();
-    std::shared_ptr<Image> expected_ = makeBandImage();
+    std::shared_ptr<Image> actual_ = makeBandImage(kWidth);
+    std::shared_ptr<Image> expected_ = makeBandImage(kWidth);
 };
 
 TEST_F(SpriteIndex, FewSpritesStepping) {
@@ -235,22 +251,15 @@ TEST(SpriteIndexWideTarget, BeyondTheIndexedWidthEveryCommandIsWalked) {
         manager->add(sprite);
         sprites.push_back(sprite);
     }
-    const std::size_t pitch = std::size_t(kWide) * 4;
-    Image actual(kWide, int32_t(kBandHeight), int32_t(pitch), MemoryHelper::allocate(pitch * kBandHeight));
-    Image expected(kWide, int32_t(kBandHeight), int32_t(pitch), MemoryHelper::allocate(pitch * kBandHeight));
+    const std::shared_ptr<Image> actual = makeBandImage(kWide);
+    const std::shared_ptr<Image> expected = makeBandImage(kWide);
     drawer->invalidate(Rect{0, 0, kWide, kRows});
     for (int32_t frame = 0; frame < 4; ++frame) {
         drawer->beginFrame();
         const std::vector<DrawCommand> commands = drawer->getCommands();
         for (uint32_t band = 0; band < drawer->getBandCount(); ++band) {
-            const Rect dirty = drawer->getBandDirtyRect(band);
-            if (isEmpty(dirty)) continue;
-            std::memset(actual.lock(), 0x5A, pitch * kBandHeight);
-            std::memset(expected.lock(), 0x5A, pitch * kBandHeight);
-            drawer->drawBand(band, actual);
-            drawEveryCommand(commands, dirty, static_cast<int32_t>(band * kBandHeight), expected);
-            ASSERT_EQ(std::memcmp(actual.lock(), expected.lock(), pitch * kBandHeight), 0)
-                << "frame " << frame << ", band " << band;
+            if (isEmpty(drawer->getBandDirtyRect(band))) continue;
+            ASSERT_TRUE(drawsLikeEveryCommand(*drawer, band, commands, *actual, *expected)) << "frame " << frame;
         }
         drawer->endFrame();
         for (const auto& sprite : sprites) {
