@@ -121,6 +121,11 @@ public:
     /// Closes the open frame; what arrived while it was open stays pending.
     void endFrame();
 
+    /// Closes the open frame like endFrame(), for a frame that could not be
+    /// drawn or presented wholly: its dirty rectangles go back to the pending
+    /// ones, so the next frame draws them again. Nothing when no frame is open.
+    void abandonFrame();
+
     ///@{
     /// The target's size and its cut into bands (the last band may be shorter).
     uint32_t getWidth() const { return width_; }
