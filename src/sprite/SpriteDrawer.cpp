@@ -39,14 +39,6 @@ constexpr std::size_t kSnapshotPrefetchDistance = 8;
 // tiles' lists, merged in drawing order; a wider one walks its band's list.
 constexpr uint32_t kMaxMergedTiles = 2;
 
-// Bounding box; an empty operand adds nothing.
-Rect unite(const Rect& a, const Rect& b) {
-    if (isEmpty(a)) return b;
-    if (isEmpty(b)) return a;
-    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
 // The background as drawn: its alpha ignored, so that it is always opaque.
 Color opaqueBackground(const Color& color) {
     switch (color.kind) {
@@ -78,8 +70,7 @@ BandLayout makeLayout(uint32_t width, uint32_t height, uint32_t requestedBandHei
 SpriteDrawer::State::State(const BandLayout& bandLayout, std::weak_ptr<SpriteManager> spriteManager)
     : layout(bandLayout),
       manager(std::move(spriteManager)),
-      pendingBands(bandLayout.getBandCount(), Rect{}),
-      frameBands(bandLayout.getBandCount(), Rect{}),
+      dirty(bandLayout),
       snapshots{Snapshot(bandLayout), Snapshot(bandLayout)} {}
 
 SpriteDrawer::SpriteDrawer(uint32_t width, uint32_t height, uint32_t requestedBandHeight,
@@ -95,7 +86,9 @@ uint32_t SpriteDrawer::getHeight() const { return state_->layout.getHeight(); }
 uint32_t SpriteDrawer::getBandHeight() const { return state_->layout.getBandHeight(); }
 uint32_t SpriteDrawer::getBandCount() const { return state_->layout.getBandCount(); }
 
-bool SpriteDrawer::isDirty() const { return state_->frameOpen ? state_->frameDraws : state_->pendingDirty; }
+bool SpriteDrawer::isDirty() const {
+    return state_->frameOpen ? state_->dirty.frameDraws() : state_->dirty.isPending();
+}
 
 uint64_t SpriteDrawer::getBackgroundFillCount() const {
     return state_->backgroundFills.load(std::memory_order_relaxed);
@@ -113,7 +106,7 @@ void SpriteDrawer::State::checkBandIndex(uint32_t index) const {
 Rect SpriteDrawer::getBandDirtyRect(uint32_t index) const {
     const State& s = *state_;
     s.checkBandIndex(index);
-    return s.frameOpen ? s.frameBands[index] : s.pendingBands[index];
+    return s.frameOpen ? s.dirty.getFrameRect(index) : s.dirty.getPendingRect(index);
 }
 
 void SpriteDrawer::setBackground(const Color& color) {
@@ -121,32 +114,11 @@ void SpriteDrawer::setBackground(const Color& color) {
     state_->hasBackground = true;
 }
 
-void SpriteDrawer::invalidate(const Rect& rect) {
-    State& s = *state_;
-    if (rect.left > rect.right || rect.top > rect.bottom) return;
-    const uint32_t bandHeight = s.layout.getBandHeight();
-    // Either all zero or inside the target, so both rows below are in 0 .. height.
-    const Rect visible = intersect(rect, s.layout.getTarget());
-    const uint64_t first = static_cast<uint64_t>(visible.top) / bandHeight;
-    const uint64_t end = std::min<uint64_t>(s.pendingBands.size(),
-                                            (static_cast<uint64_t>(visible.bottom) + bandHeight - 1) / bandHeight);
-    // A zero-width visible part (rect touching a side edge) is an identity for
-    // intersect, so the bands it spans become wholly dirty; one of zero height
-    // spans no band at all.
-    for (uint64_t i = first; i < end; ++i) {
-        const Rect part = intersect(visible, s.layout.getBandArea(static_cast<uint32_t>(i)));
-        if (!isEmpty(part)) s.pendingBands[i] = unite(part, s.pendingBands[i]);
-    }
-    if (!isEmpty(visible)) s.pendingDirty = true;
-}
+void SpriteDrawer::invalidate(const Rect& rect) { state_->dirty.invalidate(rect); }
 
 void SpriteDrawer::State::foldOpenFrameBack() {
     if (!frameOpen) return;
-    // Nothing it was to redraw may be lost: the next frame draws it instead.
-    if (frameDraws) {
-        for (std::size_t i = 0; i < frameBands.size(); ++i) pendingBands[i] = unite(frameBands[i], pendingBands[i]);
-        pendingDirty = true;
-    }
+    dirty.foldFrameBack();
     endFrame();
 }
 
@@ -156,13 +128,11 @@ void SpriteDrawer::beginFrame() {
     s.frameOpen = true;
     // From here on the frame draws the newest commands, prepared or not.
     s.drawn = s.model;
-    if (!s.pendingDirty) return;
+    if (!s.dirty.isPending()) return;
     // The screen keeps the manager alive for as long as the drawer; without
     // one there is nothing to draw, and the marks are dropped like drawn ones.
     s.frameManager = s.manager.lock();
-    s.frameDraws = true;
-    s.frameBands.swap(s.pendingBands);
-    s.pendingDirty = false;
+    s.dirty.takeIntoFrame();
     s.frameHasBackground = s.hasBackground;
     s.frameBackground = s.background;
     if (!s.frameManager) {
@@ -176,7 +146,7 @@ void SpriteDrawer::prepareNextFrame() {
     State& s = *state_;
     // Only what the open frame leaves pending, and only while it is being
     // drawn: with nothing pending the next frame takes nothing either.
-    if (!s.frameOpen || !s.frameDraws || !s.pendingDirty || s.model != s.drawn) return;
+    if (!s.frameOpen || !s.dirty.frameDraws() || !s.dirty.isPending() || s.model != s.drawn) return;
     const std::shared_ptr<SpriteManager> manager = s.manager.lock();
     if (!manager) return;
     // The open frame draws from its own snapshot, not from the manager.
@@ -312,7 +282,7 @@ std::vector<DrawCommand> SpriteDrawer::getCommands() const {
     const State& s = *state_;
     const Snapshot& drawn = *s.drawn;
     std::vector<DrawCommand> visible;
-    if (!s.frameDraws) return visible;
+    if (!s.dirty.frameDraws()) return visible;
     for (std::size_t slot = 0; slot < drawn.states.size(); ++slot) {
         if (drawn.states[slot].visible) visible.push_back(drawn.commands[slot]);
     }
@@ -323,8 +293,8 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     const State& s = *state_;
     const Snapshot& drawn = *s.drawn;
     s.checkBandIndex(index);
-    if (!s.frameDraws) return;
-    const Rect& dirtyRect = s.frameBands[index];
+    if (!s.dirty.frameDraws()) return;
+    const Rect& dirtyRect = s.dirty.getFrameRect(index);
     // An empty clip would clip nothing at all: the kernels would then draw the
     // whole band, outside the area that is presented.
     if (isEmpty(dirtyRect)) return;
@@ -410,9 +380,7 @@ void SpriteDrawer::endFrame() { state_->endFrame(); }
 void SpriteDrawer::State::endFrame() {
     if (!frameOpen) return;
     frameOpen = false;
-    if (!frameDraws) return;
-    frameDraws = false;
-    std::fill(frameBands.begin(), frameBands.end(), Rect{});
+    dirty.clearFrame();
     frameManager.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <tessary/sprite/SpriteDrawer.h>
 #include "sprite/BandIndex.h"
 #include "sprite/BandLayout.h"
+#include "sprite/DirtyBands.h"
 
 namespace tessary {
 
@@ -80,9 +81,8 @@ struct SpriteDrawer::State {
     const BandLayout layout;
     const std::weak_ptr<SpriteManager> manager;
 
-    // What the next frame will draw.
-    std::vector<Rect> pendingBands;
-    bool pendingDirty = false;
+    // What the next frame will draw, and what the open frame draws.
+    DirtyBands dirty;
     bool hasBackground = false;
     Color background;
     // Slots of sprites that reported a change since their command was taken.
@@ -90,8 +90,6 @@ struct SpriteDrawer::State {
 
     // The open frame: read by drawBand, changed only by beginFrame and endFrame.
     bool frameOpen = false;
-    bool frameDraws = false;
-    std::vector<Rect> frameBands;
     bool frameHasBackground = false;
     Color frameBackground;
     // Holds every sprite, and so every image the commands point to, until the frame closes.
