@@ -127,7 +127,7 @@ void SpriteDrawer::beginFrame() {
     s.foldOpenFrameBack();
     s.frameOpen = true;
     // From here on the frame draws the newest commands, prepared or not.
-    s.drawn = s.model;
+    s.drawing = s.newest;
     if (!s.dirty.isPending()) return;
     // The screen keeps the manager alive for as long as the drawer; without
     // one there is nothing to draw, and the marks are dropped like drawn ones.
@@ -136,17 +136,17 @@ void SpriteDrawer::beginFrame() {
     s.frameHasBackground = s.hasBackground;
     s.frameBackground = s.background;
     if (!s.frameManager) {
-        s.forgetCommands();
+        s.forgetCommands(*s.newest);
         return;
     }
-    s.takeCommands(*s.frameManager);
+    s.takeCommands(*s.newest, *s.frameManager);
 }
 
 void SpriteDrawer::prepareNextFrame() {
     State& s = *state_;
     // Only what the open frame leaves pending, and only while it is being
     // drawn: with nothing pending the next frame takes nothing either.
-    if (!s.frameOpen || !s.dirty.frameDraws() || !s.dirty.isPending() || s.model != s.drawn) return;
+    if (!s.frameOpen || !s.dirty.frameDraws() || !s.dirty.isPending() || s.newest != s.drawing) return;
     const std::shared_ptr<SpriteManager> manager = s.manager.lock();
     if (!manager) return;
     // The open frame draws from its own snapshot, not from the manager.
@@ -154,23 +154,23 @@ void SpriteDrawer::prepareNextFrame() {
     // A few changed commands are moved in the index in less time than the
     // open frame's snapshot takes to copy: those are left to beginFrame.
     const bool everything = s.mustTakeEveryCommand(*manager);
-    if (!everything && !s.changesRebuildIndex()) return;
-    Snapshot& spare = s.drawn == &s.snapshots[0] ? s.snapshots[1] : s.snapshots[0];
+    if (!everything && !s.changesRebuildIndex(*s.newest)) return;
+    Snapshot& spare = s.drawing == &s.snapshots[0] ? s.snapshots[1] : s.snapshots[0];
     if (!everything) {
         // Only the commands and states: the index is rebuilt from them.
-        spare.commands = s.drawn->commands;
-        spare.states = s.drawn->states;
+        spare.commands = s.drawing->commands;
+        spare.states = s.drawing->states;
     }
-    s.model = &spare;
-    s.takeCommands(*manager);
+    s.newest = &spare;
+    s.takeCommands(*s.newest, *manager);
 }
 
-void SpriteDrawer::State::takeCommands(SpriteManager& spriteManager) {
+void SpriteDrawer::State::takeCommands(Snapshot& snapshot, SpriteManager& spriteManager) {
     spriteManager.sortIfUnsorted();
     if (mustTakeEveryCommand(spriteManager)) {
-        takeEveryCommand(spriteManager);
+        takeEveryCommand(snapshot, spriteManager);
     } else {
-        takeChangedCommands();
+        takeChangedCommands(snapshot);
     }
 }
 
@@ -178,36 +178,35 @@ bool SpriteDrawer::State::mustTakeEveryCommand(const SpriteManager& spriteManage
     return !haveCommands || spriteManager.getOrderVersion() != commandsOrderVersion;
 }
 
-bool SpriteDrawer::State::changesRebuildIndex() const {
+bool SpriteDrawer::State::changesRebuildIndex(const Snapshot& snapshot) const {
     // Moving one sprite in the index costs a search and a shift per band and
     // tile it leaves or enters; when a good share of all sprites changed
     // (every flake of a snowfall moves each pass), one sweep over all of them
     // costs less.
     const std::size_t changes = changedSlots.size() + unreportedSlots.size();
-    return changes != 0 && changes * kRebuildShare >= model->states.size();
+    return changes != 0 && changes * kRebuildShare >= snapshot.states.size();
 }
 
 void SpriteDrawer::noteChanged(SpriteBase& sprite) { state_->noteChanged(sprite); }
 
 void SpriteDrawer::State::noteChanged(SpriteBase& sprite) {
     const uint32_t slot = sprite.drawerSlot_;
-    if (slot >= model->states.size() || model->states[slot].sprite != &sprite) return;
+    if (slot >= newest->states.size() || newest->states[slot].sprite != &sprite) return;
     // Room for every slot was reserved: reporting never allocates, so a
     // setter cannot fail after it changed the sprite.
     changedSlots.push_back(slot);
     sprite.changeReported_ = true;
 }
 
-void SpriteDrawer::State::takeEveryCommand(const SpriteManager& spriteManager) {
-    Snapshot& newest = *model;
+void SpriteDrawer::State::takeEveryCommand(Snapshot& snapshot, const SpriteManager& spriteManager) {
     const std::vector<SpriteEntry>& entries = spriteManager.getEntries();
     if (entries.size() >= SpriteBase::kNoDrawerSlot) {
-        forgetCommands();
+        forgetCommands(snapshot);
         throw std::length_error("SpriteDrawer: too many sprites, " + std::to_string(entries.size()));
     }
-    forgetCommands();
-    newest.commands.resize(entries.size());
-    newest.states.resize(entries.size());
+    forgetCommands(snapshot);
+    snapshot.commands.resize(entries.size());
+    snapshot.states.resize(entries.size());
     changedSlots.reserve(entries.size());
     for (uint32_t slot = 0; slot < entries.size(); ++slot) {
         // Sprites are separate heap objects, and after sorting their order
@@ -217,11 +216,11 @@ void SpriteDrawer::State::takeEveryCommand(const SpriteManager& spriteManager) {
             prefetchObject(entries[slot + kSnapshotPrefetchDistance].sprite.get());
         }
         ISprite* sprite = entries[slot].sprite.get();
-        newest.states[slot].sprite = sprite;
+        snapshot.states[slot].sprite = sprite;
         auto* reporting = dynamic_cast<SpriteBase*>(sprite);
         if (reporting != nullptr && reporting->drawer_.lock().get() == self) {
             const uint32_t earlier = reporting->drawerSlot_;
-            if (earlier < slot && newest.states[earlier].sprite == sprite) {
+            if (earlier < slot && snapshot.states[earlier].sprite == sprite) {
                 // In the manager twice: one slot cannot stand for both.
                 reporting->drawerSlot_ = SpriteBase::kNoDrawerSlot;
                 unreportedSlots.push_back(earlier);
@@ -234,53 +233,52 @@ void SpriteDrawer::State::takeEveryCommand(const SpriteManager& spriteManager) {
             unreportedSlots.push_back(slot);
         }
         const bool visible = sprite->isVisible();
-        newest.commands[slot] = sprite->getDrawCommand();
-        newest.states[slot].visible = visible;
+        snapshot.commands[slot] = sprite->getDrawCommand();
+        snapshot.states[slot].visible = visible;
     }
     haveCommands = true;
     commandsOrderVersion = spriteManager.getOrderVersion();
-    newest.buildIndex();
+    snapshot.buildIndex();
 }
 
-void SpriteDrawer::State::takeChangedCommands() {
-    const bool rebuild = changesRebuildIndex();
+void SpriteDrawer::State::takeChangedCommands(Snapshot& snapshot) {
+    const bool rebuild = changesRebuildIndex(snapshot);
     const IndexUpdate update = rebuild ? IndexUpdate::Later : IndexUpdate::Now;
     for (const uint32_t slot : changedSlots) {
-        static_cast<SpriteBase*>(model->states[slot].sprite)->changeReported_ = false;
-        takeCommand(slot, update);
+        static_cast<SpriteBase*>(snapshot.states[slot].sprite)->changeReported_ = false;
+        takeCommand(snapshot, slot, update);
     }
     changedSlots.clear();
-    for (const uint32_t slot : unreportedSlots) takeCommand(slot, update);
-    if (rebuild) model->buildIndex();
+    for (const uint32_t slot : unreportedSlots) takeCommand(snapshot, slot, update);
+    if (rebuild) snapshot.buildIndex();
 }
 
-void SpriteDrawer::State::takeCommand(uint32_t slot, IndexUpdate update) {
-    Snapshot& newest = *model;
-    SpriteState& state = newest.states[slot];
+void SpriteDrawer::State::takeCommand(Snapshot& snapshot, uint32_t slot, IndexUpdate update) {
+    SpriteState& state = snapshot.states[slot];
     // Read before the command changes; a rebuild later has no use for it.
-    const Rect oldRect = newest.commands[slot].rect;
+    const Rect oldRect = snapshot.commands[slot].rect;
     const bool wasListed = state.visible;
     const bool visible = state.sprite->isVisible();
-    newest.commands[slot] = state.sprite->getDrawCommand();
+    snapshot.commands[slot] = state.sprite->getDrawCommand();
     state.visible = visible;
     if (update == IndexUpdate::Now) {
-        newest.index.move(slot, newest.states.size(), wasListed ? &oldRect : nullptr, newest.getListedRect(slot));
+        snapshot.index.move(slot, snapshot.states.size(), wasListed ? &oldRect : nullptr, snapshot.getListedRect(slot));
     }
 }
 
-void SpriteDrawer::State::forgetCommands() {
+void SpriteDrawer::State::forgetCommands(Snapshot& snapshot) {
     // Sprites may be gone with their manager: nothing here touches them.
-    model->commands.clear();
-    model->states.clear();
+    snapshot.commands.clear();
+    snapshot.states.clear();
     changedSlots.clear();
     unreportedSlots.clear();
     haveCommands = false;
-    model->index.drop();
+    snapshot.index.drop();
 }
 
 std::vector<DrawCommand> SpriteDrawer::getCommands() const {
     const State& s = *state_;
-    const Snapshot& drawn = *s.drawn;
+    const Snapshot& drawn = *s.drawing;
     std::vector<DrawCommand> visible;
     if (!s.dirty.frameDraws()) return visible;
     for (std::size_t slot = 0; slot < drawn.states.size(); ++slot) {
@@ -291,7 +289,7 @@ std::vector<DrawCommand> SpriteDrawer::getCommands() const {
 
 void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     const State& s = *state_;
-    const Snapshot& drawn = *s.drawn;
+    const Snapshot& drawn = *s.drawing;
     s.checkBandIndex(index);
     if (!s.dirty.frameDraws()) return;
     const Rect& dirtyRect = s.dirty.getFrameRect(index);
@@ -319,23 +317,23 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
         const TileSpan tiles = s.layout.getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
             ListWalk<BandEntry> walk(drawn.index.getBandEntries(index), drawn.commands.data(), dirtyRect);
-            draws = s.drawWalk(walk, dirtyRect, context, target);
+            draws = s.drawWalk(drawn, walk, dirtyRect, context, target);
         } else {
             static const EntryList none;
             MergedWalk<BandEntry> walk(
                 drawn.index.getTileEntries(index, tiles.first),
                 tiles.end - tiles.first == 2 ? drawn.index.getTileEntries(index, tiles.first + 1) : none,
                 drawn.commands.data(), dirtyRect);
-            draws = s.drawWalk(walk, dirtyRect, context, target);
+            draws = s.drawWalk(drawn, walk, dirtyRect, context, target);
         }
     }
     s.commandDraws.fetch_add(draws, std::memory_order_relaxed);
 }
 
 template <class Walk>
-uint64_t SpriteDrawer::State::drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context,
-                                       IImage& target) const {
-    const std::vector<DrawCommand>& commands = drawn->commands;
+uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, Walk& walk, const Rect& dirtyRect,
+                                       const ClipContext& context, IImage& target) const {
+    const std::vector<DrawCommand>& commands = drawn.commands;
     const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands[entry->slot].rect, dirtyRect); };
     const BandEntry* entry = walk.take();
     while (entry != nullptr && !reaches(entry)) entry = walk.take();

@@ -52,26 +52,27 @@ struct SpriteDrawer::State {
     void checkBandIndex(uint32_t index) const;
     void foldOpenFrameBack();
     void endFrame();
-    // Sorts the manager if needed and brings the newest snapshot up to date with it.
-    void takeCommands(SpriteManager& manager);
+    // Sorts the manager if needed and brings the snapshot up to date with it.
+    void takeCommands(Snapshot& snapshot, SpriteManager& manager);
     bool mustTakeEveryCommand(const SpriteManager& manager) const;
     // Whether the changes reported so far are many enough that the index is
     // rebuilt in one sweep rather than moved entry by entry.
-    bool changesRebuildIndex() const;
-    void takeEveryCommand(const SpriteManager& manager);
-    void takeChangedCommands();
+    bool changesRebuildIndex(const Snapshot& snapshot) const;
+    void takeEveryCommand(Snapshot& snapshot, const SpriteManager& manager);
+    void takeChangedCommands(Snapshot& snapshot);
     // Whether taking a command moves it in the band index at once, or leaves
     // that to a rebuild after all changed commands are taken.
     enum class IndexUpdate { Now, Later };
-    void takeCommand(uint32_t slot, IndexUpdate update);
-    void forgetCommands();
+    void takeCommand(Snapshot& snapshot, uint32_t slot, IndexUpdate update);
+    void forgetCommands(Snapshot& snapshot);
     void noteChanged(SpriteBase& sprite);
 
     // Draws the commands the walk hands out (in drawing order, from the band
     // index) that reach the dirty rectangle, the background first where
     // needed; returns how many were drawn.
     template <class Walk>
-    uint64_t drawWalk(Walk& walk, const Rect& dirtyRect, const ClipContext& context, IImage& target) const;
+    uint64_t drawWalk(const Snapshot& drawn, Walk& walk, const Rect& dirtyRect, const ClipContext& context,
+                      IImage& target) const;
     void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
                                    IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
@@ -95,14 +96,15 @@ struct SpriteDrawer::State {
     // Holds every sprite, and so every image the commands point to, until the frame closes.
     std::shared_ptr<SpriteManager> frameManager;
 
-    // The newest commands, which beginFrame and prepareNextFrame bring up to
-    // date and the slots of sprites refer to, and the ones the open frame
+    // newest: the commands beginFrame and prepareNextFrame bring up to date,
+    // which the slots of sprites refer to; drawing: the ones the open frame
     // draws. The same snapshot, unless the next frame has been prepared into
-    // the other while the open one is drawn.
+    // the other while the open one is drawn. Each helper is handed, or names,
+    // the one it works on.
     Snapshot snapshots[2];
-    Snapshot* model = &snapshots[0];
-    const Snapshot* drawn = &snapshots[0];
-    // The manager's order the slots follow; the model is valid only when set.
+    Snapshot* newest = &snapshots[0];
+    const Snapshot* drawing = &snapshots[0];
+    // The manager's order the slots follow; the newest snapshot is valid only when set.
     bool haveCommands = false;
     uint64_t commandsOrderVersion = 0;
     // Slots of sprites that cannot report their changes (another ISprite, or

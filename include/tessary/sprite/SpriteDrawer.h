@@ -52,8 +52,16 @@ class SpriteManager;
 /// describe what the next frame will draw. After endFrame(), isDirty() tells
 /// whether anything is pending for the next frame.
 ///
-/// Owned by the Screen. Everything but drawBand() belongs to the thread that
-/// holds the Screen's frame lock.
+/// Threads. Owned by the Screen. While a frame is open, the render workers
+/// call drawBand(), getBandDirtyRect() and the size getters (getWidth(),
+/// getHeight(), getBandHeight(), getBandCount()), concurrently for different
+/// bands; these read only the open frame's state, which nothing changes until
+/// endFrame() or abandonFrame(). The counters (getBackgroundFillCount(),
+/// getCommandDrawCount()) may be read from any thread at any time. Everything
+/// else -- invalidate(), setBackground(), beginFrame(), prepareNextFrame(),
+/// endFrame(), abandonFrame(), isDirty(), getCommands(), noteChanged() --
+/// belongs to the thread that holds the Screen's frame lock, which may call
+/// it while the workers draw.
 class TESSARY_API SpriteDrawer {
 public:
     /// Band height = min(requestedBandHeight, height), at least 1 row (a target
