@@ -19,10 +19,8 @@
 //   andBits, orBits, xorBits
 // and, for each source format of 1-3 bytes per pixel, a specialisation of
 // VectorReader<V, Format> (below) that reads 8 pixels as a Group<V> without
-// touching more than 4 bytes past the last one. A path over the policy is
-// VectorPath<V>; a path that draws whole runs itself sets kRuns, one that
-// draws narrow rows in one go a kNarrowRowMinPixels above 0 (see
-// RowTraversal.h).
+// touching more than 4 bytes past the last one. The path over a policy is
+// VectorPath<V> (VectorPath.h); what a path provides is in PathContract.h.
 
 #include <cstdint>
 
