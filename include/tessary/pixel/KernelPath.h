@@ -12,10 +12,10 @@ namespace tessary {
 /// The instruction set the fill and blit kernels run on. Every path draws the
 /// same bytes; they differ only in speed.
 enum class KernelPath : int32_t {
-    Portable = 0,  // plain C++, any processor
-    Sse2 = 1,      // x86-64 baseline
-    Avx2 = 2,      // chosen at run time when the processor has it
-    Avx512 = 3,    // AVX-512 F, BW and VL, when the processor and the operating system support them
+    Portable = 0,  ///< Plain C++, any processor.
+    Sse2 = 1,      ///< The x86-64 baseline.
+    Avx2 = 2,      ///< Chosen at run time when the processor has it.
+    Avx512 = 3,    ///< AVX-512 F, BW and VL, when the processor and the operating system support them.
 };
 
 /// The number of kernel paths.

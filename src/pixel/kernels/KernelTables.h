@@ -72,7 +72,7 @@ struct KernelTables {
     BlitKernelTable blit;
 };
 
-// The tables of each path built into the program (KernelPaths.cpp lists them).
+// The tables of each path built into the program (KernelPath.cpp lists them).
 extern const KernelTables kPortableKernels;
 #if defined(__x86_64__)
 extern const KernelTables kSse2Kernels;
