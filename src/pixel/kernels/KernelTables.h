@@ -96,4 +96,16 @@ const KernelPathEntry& getSupportedKernelPath(KernelPath path);
 // one load, no question to the processor.
 const KernelTables& getActiveKernels();
 
+// The environment variable that names the path a program starts on.
+constexpr const char* kKernelPathVariable = "TESSARY_KERNEL_PATH";
+
+// The path a program starts on when the variable holds `name` (null when it
+// is not set): the named path where this processor runs it, otherwise the
+// best one. honoured is false when a name was given and not taken.
+struct StartingPath {
+    const KernelPathEntry* entry;
+    bool honoured;
+};
+StartingPath chooseStartingPath(const char* name);
+
 }  // namespace tessary::kernels
