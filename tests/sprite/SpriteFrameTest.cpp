@@ -203,6 +203,9 @@ TEST_F(SpriteFrame, NoBackgroundFillUnderAnOpaqueFillOverTheWholeDirtyRectangle)
                                                          std::make_shared<Image>(40, 20, PixelFormat::Bgra32));
         above->show();
         localManager->add(above);
+        // The frame that takes the shown sprites' marks, drawing no band.
+        localDrawer->beginFrame();
+        localDrawer->endFrame();
         localDrawer->invalidate(Rect{1, 1, 30, 19});
         FrameCanvas picture(*localDrawer, kUntouched);
         picture.composeFrame(*localDrawer);
