@@ -8,8 +8,13 @@ namespace tessary {
 
 namespace {
 
-bool imagePixelShows(const IImage& image, const Point& pixel) {
-    if (pixel.x < 0 || pixel.y < 0 || pixel.x >= image.getWidth() || pixel.y >= image.getHeight()) return false;
+// The image pixel a blit command puts at `point`, which lies in its rectangle.
+bool imagePixelShows(const IImage& image, const DrawCommand& command, const Point& point) {
+    // In 64 bits: the origin plus the offset may pass the int32 range.
+    const int64_t x = int64_t{command.sourceOrigin.x} + point.x - command.rect.left;
+    const int64_t y = int64_t{command.sourceOrigin.y} + point.y - command.rect.top;
+    if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) return false;
+    const Point pixel{static_cast<int32_t>(x), static_cast<int32_t>(y)};
     const PixelFormat format = image.getFormat();
     // Where a pixel's alpha lies, for the formats that have one.
     std::ptrdiff_t alphaByte = -1;
@@ -37,15 +42,7 @@ bool showsAt(const ISprite& sprite, const Point& point) {
     if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) return false;
     switch (command.kind) {
         case DrawKind::Fill: return command.color.getAlpha() != 0;
-        case DrawKind::Blit:
-            // In 64 bits: the origin plus the offset may pass the int32 range.
-            if (command.image == nullptr) return false;
-            {
-                const int64_t x = int64_t{command.sourceOrigin.x} + point.x - rect.left;
-                const int64_t y = int64_t{command.sourceOrigin.y} + point.y - rect.top;
-                if (x > INT32_MAX || y > INT32_MAX) return false;
-                return imagePixelShows(*command.image, Point{int32_t(x), int32_t(y)});
-            }
+        case DrawKind::Blit: return command.image != nullptr && imagePixelShows(*command.image, command, point);
     }
     return false;
 }

@@ -27,8 +27,8 @@ class SpriteManager;
 /// change of what it draws (through its weak link to the drawer), and the
 /// next frame takes again only the commands of the sprites that reported,
 /// moving them in the index, or rebuilding the index in one sweep when many
-/// changed at once. Only an added sprite or a re-sort of the manager makes a
-/// frame take every command again. A frame then costs the changed sprites
+/// changed at once. Only an added or removed sprite or a re-sort of the
+/// manager makes a frame take every command again. A frame then costs the changed sprites
 /// plus the draws its dirty rectangles need, however many sprites stand
 /// still elsewhere.
 ///
