@@ -132,9 +132,7 @@ public:
             ImageSprite& sprite = *sprites_[next_];
             next_ = (next_ + 1) % sprites_.size();
             const Rect before = sprite.getRect();
-            sprite.invalidate();
             sprite.setPosition(sprite.getX() + (k % 2 == 0 ? 1 : -1), sprite.getY() + 1);
-            sprite.invalidate();
             if (areas != nullptr) {
                 const Rect after = sprite.getRect();
                 areas->push_back(Rect{std::min(before.left, after.left), std::min(before.top, after.top),

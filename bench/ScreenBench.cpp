@@ -139,7 +139,6 @@ private:
     static void show(ISprite& sprite, uint8_t opacity, BlendMode mode) {
         sprite.setOpacity(opacity);
         sprite.setBlendMode(mode);
-        sprite.invalidate();
         sprite.show();
     }
 

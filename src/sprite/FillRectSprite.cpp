@@ -1,6 +1,7 @@
 #include <tessary/sprite/FillRectSprite.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -20,15 +21,23 @@ void FillRectSprite::setPosition(int32_t x, int32_t y) {
         return static_cast<int32_t>(
             std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     };
-    const Rect moved{x, y, shifted(rect_.right, dx), shifted(rect_.bottom, dy)};
-    if (moved == rect_) return;
-    rect_ = moved;
-    reportChange();
+    setRect(Rect{x, y, shifted(rect_.right, dx), shifted(rect_.bottom, dy)});
+}
+
+void FillRectSprite::setRect(const Rect& rect) {
+    if (rect == rect_) return;
+    const Rect oldRect = rect_;
+    rect_ = rect;
+    changed(drawsSomething(), oldRect);
 }
 
 void FillRectSprite::setColor(const Color& color) {
+    if (color.kind == color_.kind &&
+        std::equal(std::begin(color.components), std::end(color.components), std::begin(color_.components))) {
+        return;
+    }
     color_ = color;
-    reportChange();
+    changed(drawsSomething(), rect_);
 }
 
 DrawCommand FillRectSprite::getDrawCommand() const {

@@ -13,6 +13,7 @@
 #include <tessary/sprite/SpriteBase.h>
 #include <tessary/sprite/SpriteManager.h>
 #include "sprite/SpriteDrawerState.h"
+#include "sprite/SpriteHit.h"
 
 namespace tessary {
 
@@ -190,11 +191,11 @@ bool SpriteDrawer::State::changesRebuildIndex(const Snapshot& snapshot) const {
 void SpriteDrawer::noteChanged(SpriteBase& sprite) { state_->noteChanged(sprite); }
 
 void SpriteDrawer::State::noteChanged(SpriteBase& sprite) {
-    const uint32_t slot = sprite.drawerSlot_;
-    if (slot >= newest->states.size() || newest->states[slot].sprite != &sprite) return;
+    const std::size_t slot = findNewestSlot(sprite);
+    if (slot == newest->states.size()) return;
     // Room for every slot was reserved: reporting never allocates, so a
     // setter cannot fail after it changed the sprite.
-    changedSlots.push_back(slot);
+    changedSlots.push_back(static_cast<uint32_t>(slot));
     sprite.changeReported_ = true;
 }
 
@@ -205,6 +206,13 @@ void SpriteDrawer::State::takeEveryCommand(Snapshot& snapshot, const SpriteManag
         throw std::length_error("SpriteDrawer: too many sprites, " + std::to_string(entries.size()));
     }
     forgetCommands(snapshot);
+    // A program that spawned many sprites and let them go gets the memory back.
+    if (entries.size() < snapshot.states.capacity() / 4) {
+        snapshot.commands.shrink_to_fit();
+        snapshot.states.shrink_to_fit();
+        changedSlots.shrink_to_fit();
+        unreportedSlots.shrink_to_fit();
+    }
     snapshot.commands.resize(entries.size());
     snapshot.states.resize(entries.size());
     changedSlots.reserve(entries.size());
@@ -380,6 +388,87 @@ void SpriteDrawer::State::endFrame() {
     frameOpen = false;
     dirty.clearFrame();
     frameManager.reset();
+    keptForFrame.clear();
+}
+
+void SpriteDrawer::keepForOpenFrame(std::shared_ptr<const void> object) {
+    State& s = *state_;
+    if (s.frameOpen && s.dirty.frameDraws()) s.keptForFrame.push_back(std::move(object));
+}
+
+std::size_t SpriteDrawer::State::findNewestSlot(const SpriteBase& sprite) const {
+    const uint32_t slot = sprite.drawerSlot_;
+    if (slot >= newest->states.size() || newest->states[slot].sprite != &sprite) return newest->states.size();
+    return slot;
+}
+
+void SpriteDrawer::forgetSprite(ISprite& sprite) {
+    State& s = *state_;
+    // Where it shows now, and where the drawer last took it to be.
+    if (sprite.isVisible()) {
+        const Rect area = sprite.getDrawCommand().rect;
+        if (coversPixels(area)) invalidate(area);
+    }
+    auto* reporting = dynamic_cast<SpriteBase*>(&sprite);
+    if (reporting == nullptr || reporting->drawer_.lock().get() != this) return;
+    const std::size_t slot = s.findNewestSlot(*reporting);
+    if (slot < s.newest->states.size() && s.newest->states[slot].visible) {
+        const Rect& taken = s.newest->commands[slot].rect;
+        if (coversPixels(taken)) invalidate(taken);
+    }
+    reporting->detach();
+}
+
+bool SpriteDrawer::State::newestFollows(const SpriteManager& spriteManager) const {
+    return haveCommands && commandsOrderVersion == spriteManager.getOrderVersion() && !spriteManager.isUnsorted() &&
+           newest->states.size() == spriteManager.getEntries().size();
+}
+
+std::shared_ptr<ISprite> SpriteDrawer::findSpriteAt(const Point& point) const {
+    const State& s = *state_;
+    if (point.x < 0 || point.y < 0 || uint32_t(point.x) >= s.layout.getWidth() ||
+        uint32_t(point.y) >= s.layout.getHeight()) {
+        return nullptr;
+    }
+    const std::shared_ptr<SpriteManager> spriteManager = s.manager.lock();
+    if (!spriteManager) return nullptr;
+    const std::vector<SpriteEntry>& entries = spriteManager->getEntries();
+    const auto shows = [&](std::size_t entry) { return showsAt(*entries[entry].sprite, point); };
+    if (spriteManager->isUnsorted()) {
+        // The next frame sorts first: the topmost is the greatest z-order,
+        // the latest added among equals.
+        const SpriteEntry* top = nullptr;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const SpriteEntry& entry = entries[i];
+            if (top != nullptr && !drawnAbove(entry, *top)) continue;
+            if (shows(i)) top = &entry;
+        }
+        return top != nullptr ? top->sprite : nullptr;
+    }
+    if (!s.newestFollows(*spriteManager) || !s.newest->index.isUsable()) {
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            if (shows(i)) return entries[i].sprite;
+        }
+        return nullptr;
+    }
+    // The slots follow the entries: the index lists every sprite that showed
+    // near the point when its command was taken, and only the sprites that
+    // changed since may show there now without being listed.
+    const EntryList& near = s.newest->index.getTileEntries(uint32_t(point.y) / s.layout.getBandHeight(),
+                                                           uint32_t(point.x) / s.layout.getTileWidth());
+    std::size_t top = entries.size();
+    for (auto entry = near.rbegin(); entry != near.rend(); ++entry) {
+        if (shows(entry->slot)) {
+            top = entry->slot;
+            break;
+        }
+    }
+    for (const std::vector<uint32_t>* changed : {&s.changedSlots, &s.unreportedSlots}) {
+        for (const uint32_t slot : *changed) {
+            if ((top == entries.size() || slot > top) && shows(slot)) top = slot;
+        }
+    }
+    return top != entries.size() ? entries[top].sprite : nullptr;
 }
 
 }  // namespace tessary

@@ -66,6 +66,12 @@ struct SpriteDrawer::State {
     void takeCommand(Snapshot& snapshot, uint32_t slot, IndexUpdate update);
     void forgetCommands(Snapshot& snapshot);
     void noteChanged(SpriteBase& sprite);
+    // The slot of the newest snapshot that holds the sprite's command, or
+    // none (the snapshot's size).
+    std::size_t findNewestSlot(const SpriteBase& sprite) const;
+    // Whether the newest snapshot's slots and index stand for the manager's
+    // entries as they are now.
+    bool newestFollows(const SpriteManager& manager) const;
 
     // Draws the commands the walk hands out (in drawing order, from the band
     // index) that reach the dirty rectangle, the background first where
@@ -95,6 +101,9 @@ struct SpriteDrawer::State {
     Color frameBackground;
     // Holds every sprite, and so every image the commands point to, until the frame closes.
     std::shared_ptr<SpriteManager> frameManager;
+    // Sprites taken out of the manager and images sprites no longer show
+    // while the frame is open, held until it closes.
+    std::vector<std::shared_ptr<const void>> keptForFrame;
 
     // newest: the commands beginFrame and prepareNextFrame bring up to date,
     // which the slots of sprites refer to; drawing: the ones the open frame

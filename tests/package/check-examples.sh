@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The examples as a user builds them: this build installed into a scratch
-# prefix, examples/ configured against it with find_package, `offscreen` run
-# (its PNG checked) and `window` shown on a virtual display for two seconds.
+# prefix, examples/ configured against it with find_package, `offscreen` and
+# `spritesheet` run (their PNGs checked) and `window` shown on a virtual display for two seconds.
 #   check-examples.sh <build dir> <work dir>
 set -euo pipefail
 
@@ -28,6 +28,12 @@ cmake --build "$scratch/examples" -j"${TESSARY_PACKAGE_JOBS:-2}" >/dev/null
 header="$(od -An -tx1 -N26 "$scratch/offscreen.png" | tr -d ' \n')"
 [ "$header" = "89504e470d0a1a0a0000000d49484452000001e0000000c00802" ] ||
   fail "offscreen.png does not start as an RGB PNG of 480 x 192: $header"
+
+(cd "$scratch" && "$scratch/examples/spritesheet/spritesheet")
+# The last of eight frames, an 8-bit RGB PNG of 160 × 96 pixels.
+header="$(od -An -tx1 -N26 "$scratch/spritesheet-7.png" | tr -d ' \n')"
+[ "$header" = "89504e470d0a1a0a0000000d49484452000000a0000000600802" ] ||
+  fail "spritesheet-7.png does not start as an RGB PNG of 160 x 96: $header"
 
 [ -x "$scratch/examples/window/window" ] || fail "the window example was not built (no Tessary::sdl installed)"
 # shellcheck source=../../scripts/virtual-display.sh

@@ -1,7 +1,6 @@
 #pragma once
 // What the screen tests share: waiting on state with generous limits, the
-// process's thread count, pattern images and the callers' rules for changing
-// sprites so that the dirty area stays right.
+// process's thread count, pattern images and the ways the tests change sprites.
 
 #include <dirent.h>
 #include <chrono>
@@ -104,34 +103,12 @@ inline std::shared_ptr<Image> makePatternImage(int32_t width, int32_t height, ui
     return image;
 }
 
-// The callers' rules: invalidate what a change uncovers and what it covers.
-inline void showSprite(ISprite& sprite) {
-    if (!sprite.isVisible() && sprite.getOpacity() != 0) sprite.invalidate();
-    sprite.show();
-}
-
-inline void moveSprite(ISprite& sprite, int32_t x, int32_t y) {
-    if (sprite.getX() == x && sprite.getY() == y) return;
-    if (sprite.isVisible() && sprite.getOpacity() != 0) {
-        sprite.invalidate();
-        sprite.setPosition(x, y);
-        sprite.invalidate();
-    } else {
-        sprite.setPosition(x, y);
-    }
-}
-
-inline void changeOpacity(ISprite& sprite, uint8_t opacity) {
-    if (sprite.getOpacity() == opacity) return;
-    if (sprite.isVisible()) sprite.invalidate();
-    sprite.setOpacity(opacity);
-}
-
-inline void changeBlendMode(ISprite& sprite, BlendMode mode) {
-    if (sprite.getBlendMode() == mode) return;
-    if (sprite.isVisible() && sprite.getOpacity() != 0) sprite.invalidate();
-    sprite.setBlendMode(mode);
-}
+// One call each: the Screen's sprites mark what a change uncovers and what
+// it covers themselves.
+inline void showSprite(ISprite& sprite) { sprite.show(); }
+inline void moveSprite(ISprite& sprite, int32_t x, int32_t y) { sprite.setPosition(x, y); }
+inline void changeOpacity(ISprite& sprite, uint8_t opacity) { sprite.setOpacity(opacity); }
+inline void changeBlendMode(ISprite& sprite, BlendMode mode) { sprite.setBlendMode(mode); }
 
 }  // namespace testing
 }  // namespace tessary

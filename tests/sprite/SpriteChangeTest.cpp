@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,9 +57,9 @@ void composeBoth(SpriteDrawer& drawer, FrameCanvas& canvas, SpriteDrawer& refere
     expected.composeFrame(reference);
 }
 
-class SpriteChange : public ::testing::Test {
+class ChangeScene {
 public:
-    SpriteChange() {
+    ChangeScene() {
         drawer->setBackground(Color::rgb(7, 8, 9));
         addFill(Rect{2, 3, 30, 20}, 1, Color::rgb(200, 40, 40));
         addFill(Rect{10, 1, 20, 29}, 2, Color::rgba(40, 200, 40, 120));
@@ -91,7 +92,16 @@ public:
         auto sprite =
             std::make_shared<ImageSprite>(manager, drawer, int32_t(sprites.size()), x, y, zOrder, std::move(image));
         manager->add(sprite);
+        images.push_back(sprite);
         sprites.push_back(sprite);
+    }
+
+    // The whole picture as the reference draws it from the sprites as they are.
+    std::vector<uint32_t> wholePicture() {
+        FrameCanvas whole(reference, kJunk);
+        reference.invalidate(Rect{0, 0, kWidth, kHeight});
+        whole.composeFrame(reference);
+        return whole.getPixels();
     }
 
     std::shared_ptr<SpriteManager> manager = std::make_shared<SpriteManager>();
@@ -101,57 +111,60 @@ public:
     FrameCanvas expected{reference, kJunk};
     std::vector<std::shared_ptr<ISprite>> sprites;
     std::vector<std::shared_ptr<FillRectSprite>> fills;
+    std::vector<std::shared_ptr<ImageSprite>> images;
 };
+
+class SpriteChange : public ::testing::Test, public ChangeScene {};
 
 struct ChangeCase {
     const char* name;
-    std::function<void(SpriteChange&)> change;
+    std::function<void(ChangeScene&)> change;
 };
 
 TEST_F(SpriteChange, EachKindOfChangeReachesTheNextFrame) {
     const ChangeCase cases[] = {
-        {"move", [](SpriteChange& t) { move(*t.sprites[2], 3, 11); }},
-        {"move across bands and partly out", [](SpriteChange& t) { move(*t.sprites[0], 25, 22); }},
+        {"move", [](ChangeScene& t) { move(*t.sprites[2], 3, 11); }},
+        {"move across bands and partly out", [](ChangeScene& t) { move(*t.sprites[0], 25, 22); }},
         {"hide",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[1]->invalidate();
              t.sprites[1]->hide();
          }},
         {"show",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[1]->show();
              t.sprites[1]->invalidate();
          }},
         {"z-order up",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[0]->setZOrder(10);
              t.sprites[0]->invalidateOrder();
              t.sprites[0]->invalidate();
          }},
         {"z-order down",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[3]->setZOrder(-1);
              t.sprites[3]->invalidateOrder();
              t.sprites[3]->invalidate();
          }},
         {"opacity",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[2]->invalidate();
              t.sprites[2]->setOpacity(77);
          }},
         {"blend mode",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.sprites[0]->invalidate();
              t.sprites[0]->setBlendMode(BlendMode::Subtract);
          }},
         {"colour",
-         [](SpriteChange& t) {
+         [](ChangeScene& t) {
              t.fills[1]->invalidate();
              t.fills[1]->setColor(Color::grayAlpha(250, 200));
          }},
-        {"into the target from outside", [](SpriteChange& t) { move(*t.sprites[4], 30, 15); }},
-        {"back out of the target", [](SpriteChange& t) { move(*t.sprites[4], -50, 5); }},
-        {"outside the target only", [](SpriteChange& t) { move(*t.sprites[5], kWidth + 10, -8); }},
+        {"into the target from outside", [](ChangeScene& t) { move(*t.sprites[4], 30, 15); }},
+        {"back out of the target", [](ChangeScene& t) { move(*t.sprites[4], -50, 5); }},
+        {"outside the target only", [](ChangeScene& t) { move(*t.sprites[5], kWidth + 10, -8); }},
     };
     // One scene, changed step by step: each change meets the state the ones
     // before left, so later frames also show that nothing earlier went stale.
@@ -177,14 +190,115 @@ TEST_F(SpriteChange, ManyChangesOfOneSpriteInOnePass) {
     EXPECT_TRUE(composeFrames());
 }
 
-TEST_F(SpriteChange, ChangesWithoutAnInvalidationWaitForOne) {
-    // Nothing dirty: the frame draws nothing, and the change is kept.
-    sprites[0]->setPosition(1, 1);
-    const std::vector<uint32_t> before = canvas.getPixels();
-    ASSERT_TRUE(composeFrames());
-    EXPECT_EQ(canvas.getPixels(), before);
-    drawer->invalidate(Rect{0, 0, kWidth, kHeight});
-    EXPECT_TRUE(composeFrames());
+// Pictures whose channels differ by a few steps at most: a frame and a whole
+// redraw may round each translucent layer of a pixel one step apart where
+// rows are clipped apart. A change that failed to reach the picture leaves a
+// sprite of opacity 230 or none, far more.
+::testing::AssertionResult nearPictures(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) {
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = int(actual[i] >> shift & 0xFF);
+            const int b = int(expected[i] >> shift & 0xFF);
+            if (a - b > 3 || b - a > 3) {
+                return ::testing::AssertionFailure() << "pixel (" << i % kWidth << ", " << i / kWidth
+                                                     << "): " << std::hex << actual[i] << " instead of " << expected[i];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct SetterCase {
+    const char* name;
+    std::function<void(ChangeScene&)> alone;
+    // The same change with the marks callers once had to make themselves.
+    std::function<void(ChangeScene&)> marked;
+};
+
+TEST_F(SpriteChange, EachSetterAloneReachesTheNextFrameAsWithExplicitMarks) {
+    const auto sheet = makeRandomImage(20, 10, 9);
+    const SetterCase cases[] = {
+        {"move", [](ChangeScene& t) { t.sprites[2]->setPosition(3, 11); },
+         [](ChangeScene& t) { move(*t.sprites[2], 3, 11); }},
+        {"hide", [](ChangeScene& t) { t.sprites[1]->hide(); },
+         [](ChangeScene& t) {
+             t.sprites[1]->invalidate();
+             t.sprites[1]->hide();
+         }},
+        {"show", [](ChangeScene& t) { t.sprites[1]->show(); },
+         [](ChangeScene& t) {
+             t.sprites[1]->show();
+             t.sprites[1]->invalidate();
+         }},
+        {"opacity", [](ChangeScene& t) { t.sprites[3]->setOpacity(77); },
+         [](ChangeScene& t) {
+             t.sprites[3]->invalidate();
+             t.sprites[3]->setOpacity(77);
+         }},
+        {"opacity 0", [](ChangeScene& t) { t.sprites[0]->setOpacity(0); },
+         [](ChangeScene& t) {
+             t.sprites[0]->invalidate();
+             t.sprites[0]->setOpacity(0);
+         }},
+        {"opacity back from 0", [](ChangeScene& t) { t.sprites[0]->setOpacity(200); },
+         [](ChangeScene& t) {
+             t.sprites[0]->invalidate();
+             t.sprites[0]->setOpacity(200);
+         }},
+        {"blend mode", [](ChangeScene& t) { t.sprites[2]->setBlendMode(BlendMode::Subtract); },
+         [](ChangeScene& t) {
+             t.sprites[2]->invalidate();
+             t.sprites[2]->setBlendMode(BlendMode::Subtract);
+         }},
+        {"z-order", [](ChangeScene& t) { t.sprites[0]->setZOrder(10); },
+         [](ChangeScene& t) {
+             t.sprites[0]->setZOrder(10);
+             t.sprites[0]->invalidateOrder();
+             t.sprites[0]->invalidate();
+         }},
+        {"colour", [](ChangeScene& t) { t.fills[1]->setColor(Color::grayAlpha(250, 200)); },
+         [](ChangeScene& t) {
+             t.fills[1]->invalidate();
+             t.fills[1]->setColor(Color::grayAlpha(250, 200));
+         }},
+        {"fill rectangle",
+         [](ChangeScene& t) {
+             t.fills[1]->setRect(Rect{4, 20, 40, 26});
+         },
+         [](ChangeScene& t) {
+             t.fills[1]->invalidate();
+             t.fills[1]->setRect(Rect{4, 20, 40, 26});
+             t.fills[1]->invalidate();
+         }},
+        {"image", [&sheet](ChangeScene& t) { t.images[0]->setImage(sheet); },
+         [&sheet](ChangeScene& t) {
+             t.images[0]->invalidate();
+             t.images[0]->setImage(sheet);
+             t.images[0]->invalidate();
+         }},
+        {"source rectangle",
+         [](ChangeScene& t) {
+             t.images[0]->setSourceRect(Rect{5, 2, 12, 9});
+         },
+         [](ChangeScene& t) {
+             t.images[0]->invalidate();
+             t.images[0]->setSourceRect(Rect{5, 2, 12, 9});
+             t.images[0]->invalidate();
+         }},
+        {"into the target from outside", [](ChangeScene& t) { t.sprites[4]->setPosition(30, 15); },
+         [](ChangeScene& t) { move(*t.sprites[4], 30, 15); }},
+    };
+    // The same scene changed with the explicit marks, step by step beside this one.
+    ChangeScene marked;
+    for (const SetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.alone(*this);
+        c.marked(marked);
+        ASSERT_TRUE(composeFrames());
+        ASSERT_TRUE(marked.composeFrames());
+        ASSERT_TRUE(nearPictures(canvas.getPixels(), wholePicture())) << "the change reached the picture";
+        ASSERT_TRUE(samePictures(canvas.getPixels(), marked.canvas.getPixels(), kWidth));
+    }
 }
 
 TEST_F(SpriteChange, SpritesAddedLaterAreKeptLikeTheOthers) {

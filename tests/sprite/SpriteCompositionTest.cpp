@@ -305,6 +305,9 @@ TEST(SpriteDrawBand, CleanDrawerDrawsNothing) {
     const auto sprite = std::make_shared<FillRectSprite>(manager, drawer, 1, Rect{0, 0, 16, 8}, 0, Color::gray(200));
     sprite->show();
     manager->add(sprite);
+    // The frame that takes the shown sprite's mark.
+    drawer->beginFrame();
+    drawer->endFrame();
     // Touching the right edge marks band 0 but leaves the drawer clean.
     drawer->invalidate(Rect{16, 0, 20, 4});
     ASSERT_FALSE(isEmpty(drawer->getBandDirtyRect(0)));

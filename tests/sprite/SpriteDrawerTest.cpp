@@ -103,8 +103,9 @@ protected:
 };
 
 TEST_F(SpriteDrawerFrame, CleanDrawerTakesNoSnapshotAndDoesNotSort) {
-    addFill(1, 5);
-    addFill(2, 1);
+    // Created hidden, they mark nothing.
+    addFill(1, 5, false);
+    addFill(2, 1, false);
     drawer->beginFrame();
     EXPECT_TRUE(drawer->getCommands().empty());
     EXPECT_TRUE(manager->isUnsorted());
@@ -149,19 +150,14 @@ TEST_F(SpriteDrawerFrame, SpritesAddedBetweenFramesAppearInSortedPosition) {
     EXPECT_EQ(snapshotLevels(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(SpriteDrawerFrame, ZOrderChangeWithoutInvalidateOrderKeepsTheOldOrder) {
+TEST_F(SpriteDrawerFrame, AZOrderChangeAloneReordersTheNextFrame) {
     const auto first = addFill(1, 1);
     addFill(2, 2);
-    drawer->invalidate(Rect{0, 0, 1, 1});
     drawer->beginFrame();
     drawer->endFrame();
     first->setZOrder(3);
-    drawer->invalidate(Rect{0, 0, 1, 1});
-    drawer->beginFrame();
-    EXPECT_EQ(snapshotLevels(), (std::vector<uint8_t>{1, 2}));
-    drawer->endFrame();
-    first->invalidateOrder();
-    drawer->invalidate(Rect{0, 0, 1, 1});
+    EXPECT_TRUE(manager->isUnsorted());
+    EXPECT_TRUE(drawer->isDirty()) << "its area is marked";
     drawer->beginFrame();
     EXPECT_EQ(snapshotLevels(), (std::vector<uint8_t>{2, 1}));
 }
@@ -186,6 +182,8 @@ TEST_F(SpriteDrawerFrame, WithoutAManagerTheSnapshotIsEmpty) {
 
 TEST_F(SpriteDrawerFrame, SideEdgeMarksWaitForARealInvalidation) {
     addFill(1, 1);
+    drawer->beginFrame();
+    drawer->endFrame();
     drawer->invalidate(Rect{800, 0, 900, 20});
     drawer->beginFrame();
     EXPECT_TRUE(drawer->getCommands().empty());

@@ -51,12 +51,9 @@ TEST_F(SpriteFrame, WhatChangesWhileAFrameIsOpenWaitsForTheNextFrame) {
     drawer->beginFrame();
 
     // The frame thread's callbacks of the next pass, while workers draw.
-    mover->invalidate();
     mover->setPosition(15, 8);
-    mover->invalidate();
-    fader->invalidate();
     fader->hide();
-    addFill(3, Rect{0, 16, 40, 20}, 3, Color::gray(200))->invalidate();
+    addFill(3, Rect{0, 16, 40, 20}, 3, Color::gray(200));
     drawer->setBackground(Color::gray(9));
     drawer->invalidate(Rect{20, 0, 25, 3});
 
@@ -92,9 +89,7 @@ TEST_F(SpriteFrame, AnAbandonedFrameIsDrawnAgainByTheNext) {
     drawer->invalidate(Rect{0, 0, 10, 10});
     drawer->beginFrame();
     // Arrives while the failed frame is open; both must reach the next one.
-    mover->invalidate();
     mover->setPosition(20, 12);
-    mover->invalidate();
     drawer->abandonFrame();
 
     EXPECT_TRUE(drawer->isDirty());
@@ -203,6 +198,9 @@ TEST_F(SpriteFrame, NoBackgroundFillUnderAnOpaqueFillOverTheWholeDirtyRectangle)
                                                          std::make_shared<Image>(40, 20, PixelFormat::Bgra32));
         above->show();
         localManager->add(above);
+        // The frame that takes the shown sprites' marks, drawing no band.
+        localDrawer->beginFrame();
+        localDrawer->endFrame();
         localDrawer->invalidate(Rect{1, 1, 30, 19});
         FrameCanvas picture(*localDrawer, kUntouched);
         picture.composeFrame(*localDrawer);

@@ -98,14 +98,12 @@ protected:
     void moveSome(int32_t count, int32_t reach) {
         for (int32_t n = 0; n < count; ++n) {
             ImageSprite& sprite = *sprites_[std::size_t(between(0, kSpriteCount - 1))];
-            sprite.invalidate();
             if (between(0, 9) == 0) {
                 sprite.hide();
             } else {
                 sprite.show();
                 sprite.setPosition(sprite.getX() + between(-reach, reach), sprite.getY() + between(-reach, reach));
             }
-            sprite.invalidate();
         }
     }
 
@@ -205,15 +203,12 @@ TEST_F(SpriteIndex, NextFramePreparedWhileTheOpenOneIsDrawn) {
                 case 1: {
                     ImageSprite& sprite = *sprites_[std::size_t(between(0, kSpriteCount - 1))];
                     sprite.setZOrder(between(0, 6));
-                    sprite.invalidateOrder();
-                    sprite.invalidate();
                     break;
                 }
                 case 2: {
                     auto sprite = std::make_shared<ImageSprite>(manager_, drawer_, 1000 + frame, between(0, kWidth),
                                                                 between(0, kHeight), 3, makeRandomImage(6, 6, 9));
                     sprite->show();
-                    sprite->invalidate();
                     manager_->add(sprite);
                     added.push_back(std::move(sprite));
                     break;
@@ -263,9 +258,7 @@ TEST(SpriteIndexWideTarget, BeyondTheIndexedWidthEveryCommandIsWalked) {
         }
         drawer->endFrame();
         for (const auto& sprite : sprites) {
-            sprite->invalidate();
             sprite->setPosition(sprite->getX() + 3, sprite->getY() + (frame % 2 == 0 ? 1 : -1));
-            sprite->invalidate();
         }
     }
 }

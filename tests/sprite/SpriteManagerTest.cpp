@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -70,6 +72,63 @@ TEST(SpriteManager, ZOrderChangesCountOnlyAfterMarkUnsorted) {
     manager.markUnsorted();
     manager.sortIfUnsorted();
     EXPECT_EQ(manager.getEntries().front().sprite, high);
+}
+
+TEST(SpriteManager, EqualZOrdersKeepTheOrderOfAddingThroughEveryReSort) {
+    SpriteManager manager;
+    std::vector<std::shared_ptr<FillRectSprite>> level;
+    for (int32_t id = 0; id < 40; ++id) {
+        level.push_back(makeSprite(id, 0));
+        manager.add(level.back());
+    }
+    std::mt19937 random(3);
+    std::vector<std::shared_ptr<FillRectSprite>> spawned;
+    for (int32_t round = 0; round < 300; ++round) {
+        // Spawns, z-order changes and a trip of one of the 40 away and back.
+        spawned.push_back(makeSprite(1000 + round, int32_t(random() % 7) - 3 + (round % 2 == 0 ? 10 : -10)));
+        manager.add(spawned.back());
+        spawned[random() % spawned.size()]->setZOrder(int32_t(random() % 41) - 20);
+        level[random() % level.size()]->setZOrder(round % 3 == 0 ? 0 : 5);
+        manager.markUnsorted();
+        manager.sortIfUnsorted();
+        std::vector<int32_t> atZero;
+        for (const SpriteEntry& entry : manager.getEntries()) {
+            if (entry.sprite->getZOrder() == 0 && entry.id < 40) atZero.push_back(entry.id);
+        }
+        ASSERT_TRUE(std::is_sorted(atZero.begin(), atZero.end())) << "round " << round;
+    }
+    for (const auto& sprite : level) sprite->setZOrder(0);
+    manager.markUnsorted();
+    manager.sortIfUnsorted();
+    std::vector<int32_t> ids;
+    for (const SpriteEntry& entry : manager.getEntries()) {
+        if (entry.sprite->getZOrder() == 0 && entry.id < 40) ids.push_back(entry.id);
+    }
+    ASSERT_EQ(ids.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(ids.back(), 39) << "the front sprite";
+}
+
+TEST(SpriteManager, RemoveTakesTheFirstMatchAndTheIdMayComeBack) {
+    SpriteManager manager;
+    const auto first = makeSprite(2, 1);
+    manager.add(makeSprite(1, 0));
+    manager.add(first);
+    manager.add(makeSprite(2, 5));
+    manager.add(makeSprite(3, 9));
+    manager.sortIfUnsorted();
+    const uint64_t version = manager.getOrderVersion();
+    EXPECT_EQ(manager.remove(2), first);
+    EXPECT_NE(manager.getOrderVersion(), version);
+    EXPECT_FALSE(manager.isUnsorted()) << "the others keep their order";
+    EXPECT_EQ(zOrders(manager), (std::vector<int32_t>{0, 5, 9}));
+    EXPECT_EQ(manager.remove(7), nullptr);
+    EXPECT_NE(manager.remove(2), nullptr);
+    EXPECT_EQ(manager.find(2), nullptr);
+    const auto again = makeSprite(2, 4);
+    manager.add(again);
+    EXPECT_EQ(manager.find(2), again);
+    EXPECT_EQ(first.use_count(), 1) << "the manager let the removed sprite go";
 }
 
 TEST(SpriteManager, FindReturnsTheFirstMatchInTheCurrentOrder) {

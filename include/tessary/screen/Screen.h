@@ -20,6 +20,7 @@ class FillRectSprite;
 class FrameLoop;
 class IImage;
 class Image;
+class ISprite;
 class ImageSprite;
 class Screen;
 class SpriteDrawer;
@@ -91,6 +92,30 @@ public:
     std::shared_ptr<FillRectSprite> createFillRectSprite(int32_t id, const Rect& rect, int32_t zOrder,
                                                          const Color& color);
     ///@}
+    /// As above, showing only the part `sourceRect` of the image (one frame
+    /// of a sprite sheet): see ImageSprite::setSourceRect().
+    std::shared_ptr<ImageSprite> createImageSprite(int32_t id, int32_t x, int32_t y, int32_t zOrder,
+                                                   std::shared_ptr<Image> image, const Rect& sourceRect);
+
+    /// Takes the sprite with this id (the first the manager finds) off the
+    /// Screen: the area it covered is recomposed in the next frame, the id
+    /// may be used again, and the Screen lets go of the sprite once a frame
+    /// being drawn no longer needs it. A pointer the caller still holds stays
+    /// valid but belongs to no Screen any more: its setters change only the
+    /// sprite itself, which nothing draws. Returns false, changing nothing,
+    /// when no sprite has the id. Takes frameLock, so it is safe while the
+    /// frame thread runs and from a frame callback, also while the workers
+    /// draw.
+    bool removeSprite(int32_t id);
+
+    /// The topmost sprite whose pixel at `point` (window coordinates) the next
+    /// frame shows: visible, with an opacity above 0, and there a fill or an
+    /// image pixel whose alpha is not 0 (images without alpha cover every
+    /// pixel of their rectangle). Empty for none, and for a point outside the
+    /// window. Looks at the sprites near the point, not at every sprite, as
+    /// long as none was created or removed since the last frame. Takes
+    /// frameLock.
+    std::shared_ptr<ISprite> findSpriteAt(const Point& point) const;
 
     /// Appends a callback after those already registered. Takes frameLock, so
     /// it may be called while the frame thread runs, also from a callback (the

@@ -26,7 +26,11 @@ public:
     DrawCommand getDrawCommand() const override;
 
     Rect getRect() const override { return rect_; }
-    /// Stored unchanged, like the other setters; the caller invalidates.
+    /// Replaces the rectangle, place and size; marks the old and the new
+    /// area when the sprite is visible with an opacity above 0.
+    void setRect(const Rect& rect);
+    /// Stored unchanged; marks the area when the sprite is visible with an
+    /// opacity above 0.
     void setColor(const Color& color);
     /// The colour given at creation or by setColor.
     const Color& getColor() const { return color_; }

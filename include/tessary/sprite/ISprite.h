@@ -1,7 +1,5 @@
 #pragma once
-// One drawable item of the scene. A sprite holds only its own drawing state;
-// whoever changes it tells the drawer what to redraw (invalidate) and the
-// manager that the order may have changed (invalidateOrder).
+// One drawable item of the scene.
 
 #include <cstdint>
 
@@ -15,12 +13,21 @@ namespace tessary {
 /// the Screen's SpriteManager holds them, and the caller may keep a shared
 /// pointer too.
 ///
-/// A sprite holds only its own drawing state: whoever changes it tells the
-/// drawer what to redraw (invalidate(), before and after a change of place or
-/// look) and the manager that the order may have changed (invalidateOrder()).
+/// Changes in one call: the Screen's sprites (ImageSprite, FillRectSprite)
+/// mark what a setter changes for the next frame themselves -- the old and
+/// the new area of a move, the area of a change of visibility, opacity,
+/// blend mode, image or colour, while the sprite shows (visible, and for all
+/// but opacity changes an opacity above 0) -- and a z-order change also asks
+/// the manager to re-sort. invalidate() and invalidateOrder() still mark the
+/// area and the order on request; calling them around a setter, as callers
+/// of earlier versions had to, only repeats a mark. Sprites of other classes
+/// leave that to their callers.
+///
 /// The setters, invalidate() and invalidateOrder() belong in a frame callback
 /// (on the frame thread, under the Screen's frame lock) or to a stopped
-/// Screen: the render workers read the sprites while a frame is drawn.
+/// Screen. The render workers never read the sprites: they draw from the
+/// drawer's copy of their draw commands, taken when a frame opens, so a
+/// change made while they draw shows from the next frame on.
 class TESSARY_API ISprite {
 public:
     virtual ~ISprite() = default;
@@ -36,7 +43,9 @@ public:
     virtual int32_t getY() const = 0;
     ///@}
 
-    /// Lower z-orders are drawn first. Takes effect after invalidateOrder.
+    /// Lower z-orders are drawn first; equal ones in the order the sprites
+    /// were created. For sprites of other classes than the Screen's, takes
+    /// effect after invalidateOrder.
     virtual void setZOrder(int32_t zOrder) = 0;
     /// The z-order last set.
     virtual int32_t getZOrder() const = 0;

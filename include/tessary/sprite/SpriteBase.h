@@ -16,15 +16,17 @@ class SpriteDrawer;
 /// What both kinds of sprite keep besides their geometry: identity, drawing
 /// order, visibility, blend mode, opacity, and the weak links through which
 /// they report changes to the screen's drawer and manager.
-/// The setters store, and each change of what the sprite draws is reported
-/// to the drawer, which keeps the sprite's draw command from frame to frame
-/// and takes it again only then. The caller still reports the area to
-/// redraw (ISprite says when and from which thread).
+/// Each setter that changes what the sprite draws marks the areas that look
+/// different afterwards for the next frame itself (ISprite says which), and
+/// reports the change to the drawer, which keeps the sprite's draw command
+/// from frame to frame and takes it again only then. A setter that stores
+/// the value the sprite already has changes and marks nothing.
 class TESSARY_API SpriteBase : public ISprite {
 public:
     int32_t getId() const override { return id_; }
 
-    void setZOrder(int32_t zOrder) override { zOrder_ = zOrder; }
+    /// Marks the sprite's area and the manager's order for the next frame.
+    void setZOrder(int32_t zOrder) override;
     int32_t getZOrder() const override { return zOrder_; }
 
     void show() override;
@@ -53,12 +55,24 @@ protected:
     /// A command of `kind` over the sprite rectangle with the sprite's blend mode and opacity.
     DrawCommand makeDrawCommand(DrawKind kind) const;
 
-    /// Tells the drawer that what the sprite draws has changed: once until the
-    /// drawer has looked at it again, and only once the drawer keeps it.
-    void reportChange();
+    /// Whether the sprite's pixels can show: visible, with an opacity above 0.
+    bool drawsSomething() const { return visible_ && opacity_ != 0; }
+
+    /// After a change of what the sprite draws: marks `oldArea` and the sprite
+    /// rectangle now for the next frame when `marks` is true, and tells the
+    /// drawer that the sprite's command changed (once until the drawer has
+    /// looked at it again, and only once the drawer keeps it).
+    void changed(bool marks, const Rect& oldArea);
+
+    /// Holds what a frame being drawn may still read (an image the sprite no
+    /// longer shows) until that frame is closed; lets it go at once otherwise.
+    void keepForOpenFrame(std::shared_ptr<const void> object) const;
 
 private:
     friend class SpriteDrawer;
+    // Leaves the screen: the links are cut, so that setters on a sprite the
+    // caller still holds reach nothing.
+    void detach();
     static constexpr uint32_t kNoDrawerSlot = UINT32_MAX;
 
     std::weak_ptr<SpriteManager> manager_;

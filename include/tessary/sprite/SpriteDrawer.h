@@ -27,8 +27,8 @@ class SpriteManager;
 /// change of what it draws (through its weak link to the drawer), and the
 /// next frame takes again only the commands of the sprites that reported,
 /// moving them in the index, or rebuilding the index in one sweep when many
-/// changed at once. Only an added sprite or a re-sort of the manager makes a
-/// frame take every command again. A frame then costs the changed sprites
+/// changed at once. Only an added or removed sprite or a re-sort of the
+/// manager makes a frame take every command again. A frame then costs the changed sprites
 /// plus the draws its dirty rectangles need, however many sprites stand
 /// still elsewhere.
 ///
@@ -59,7 +59,8 @@ class SpriteManager;
 /// endFrame() or abandonFrame(). The counters (getBackgroundFillCount(),
 /// getCommandDrawCount()) may be read from any thread at any time. Everything
 /// else -- invalidate(), setBackground(), beginFrame(), prepareNextFrame(),
-/// endFrame(), abandonFrame(), isDirty(), getCommands(), noteChanged() --
+/// endFrame(), abandonFrame(), isDirty(), getCommands(), noteChanged(),
+/// keepForOpenFrame(), forgetSprite(), findSpriteAt() --
 /// belongs to the thread that holds the Screen's frame lock, which may call
 /// it while the workers draw.
 class TESSARY_API SpriteDrawer {
@@ -152,6 +153,30 @@ public:
     /// Called by a sprite whose drawn state changed, under the same lock as
     /// every sprite change.
     void noteChanged(SpriteBase& sprite);
+
+    /// Holds `object` until the open frame is closed, so that whatever the
+    /// frame's commands point to (an image a sprite no longer shows, a sprite
+    /// taken out of the manager) outlives the drawing; with no frame open, or
+    /// one that draws nothing, lets it go at once. Throws what a growing
+    /// vector throws, keeping nothing then.
+    void keepForOpenFrame(std::shared_ptr<const void> object);
+
+    /// For a sprite just taken out of the manager: marks the area it covered
+    /// for the next frame, and, when it is one of this drawer's sprites, cuts
+    /// its links to this drawer and its manager, so that a reference the
+    /// caller still holds reaches neither. The caller keeps it alive for the
+    /// open frame (keepForOpenFrame()).
+    void forgetSprite(ISprite& sprite);
+
+    /// The topmost sprite of the manager, in the order the next frame draws,
+    /// whose pixel at `point` (target coordinates) shows: visible, with an
+    /// opacity above 0 and a known blend mode, over the point, and there a
+    /// fill colour or an image pixel whose alpha is not 0 (formats without
+    /// alpha count as covering). Empty for none, or for a point outside the
+    /// target. Looks only at the sprites the band index lists near the point
+    /// and at those changed since the last frame, unless sprites were added,
+    /// removed or re-ordered since; then at every sprite.
+    std::shared_ptr<ISprite> findSpriteAt(const Point& point) const;
 
 private:
     // Kept out of this header, so that how the drawer keeps its commands may
