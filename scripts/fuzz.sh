@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the PNG loader's libFuzzer target with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, writes the seed corpus and fuzzes.
+# Builds the image loaders' libFuzzer target (PNG, JPEG and BMP) with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer, writes the seed
+# corpus and fuzzes.
 #
 #   scripts/fuzz.sh [build-dir] [seconds]   (defaults: build-fuzz, $FUZZ_SECONDS or 60)
 #
@@ -30,7 +31,7 @@ mkdir -p "$corpus" "$artifacts"
 
 # libFuzzer reports every new input; that goes to the log, and one line
 # with the verdict to the terminal.
-echo "fuzz: fuzzing the PNG loader for $seconds s (progress in $log)"
+echo "fuzz: fuzzing the image loaders for $seconds s (progress in $log)"
 findings_before=$(find "$artifacts" -type f | wc -l)
 begin=$SECONDS
 code=0
