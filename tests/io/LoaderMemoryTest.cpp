@@ -16,6 +16,7 @@
 #include <tessary/io/LoadImageFile.h>
 #include <tessary/thread/Exception.h>
 #include "tests/io/CountingAllocator.h"
+#include "tests/io/ImageFixtures.h"
 #include "tests/io/PngFixture.h"
 
 namespace tessary {
@@ -128,11 +129,36 @@ std::function<std::vector<uint8_t>()> pngOf(int colorType, int bitDepth, bool in
     };
 }
 
+std::function<std::vector<uint8_t>()> jpegOf(int components, bool progressive) {
+    return [=] {
+        testing::JpegPicture picture = testing::makeJpegPicture(37, 23, components, 5);
+        picture.progressive = progressive;
+        return testing::encodeJpeg(picture);
+    };
+}
+
+std::function<std::vector<uint8_t>()> bmpOf(int bitsPerPixel) {
+    return [=] {
+        testing::BmpPicture picture;
+        picture.width = 37;
+        picture.height = 23;
+        picture.bitsPerPixel = bitsPerPixel;
+        picture.pixels = testing::makeColours(37 * 23, bitsPerPixel == 8 ? 200 : 1000, 5);
+        return testing::encodeBmp(picture);
+    };
+}
+
+// libjpeg allocates with malloc, out of this count's sight: for JPEG files
+// the failures reach the loader's own memory and the picture's.
 const OutOfMemoryCase kOutOfMemoryCases[] = {
     {"pngRgb", pngOf(PNG_COLOR_TYPE_RGB, 8, false, false)},
     {"pngRgbaInterlaced", pngOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false)},
     {"pngPaletteWithTransparency", pngOf(PNG_COLOR_TYPE_PALETTE, 4, false, true)},
     {"pngGrey16Interlaced", pngOf(PNG_COLOR_TYPE_GRAY, 16, true, false)},
+    {"jpegColour", jpegOf(3, false)},
+    {"jpegCmykProgressive", jpegOf(4, true)},
+    {"bmp8Palette", bmpOf(8)},
+    {"bmp32", bmpOf(32)},
 };
 
 class LoaderOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
