@@ -33,10 +33,11 @@ TESSARY_API std::shared_ptr<Image> loadImageFile(const std::string& path);
 ///
 /// Errors: a damaged, truncated, unsupported or oversized file throws
 /// IoException "Invalid file format in %s method." naming the decoder's
-/// method (tessary::PngLoader::..., tessary::JpegLoader::JpegLoader or
-/// ::loadImpl, tessary::decodeBmp, or tessary::loadImage for a BMP stream
-/// larger than any accepted file); JPEG damage that libjpeg would patch over
-/// is refused too. Bytes of no known format go to the PNG loader, which
+/// method ("tessary::PngLoader::PngLoader", "tessary::PngLoader::loadImpl",
+/// "tessary::JpegLoader::JpegLoader", "tessary::JpegLoader::loadImpl",
+/// "tessary::decodeBmp", or "tessary::loadImage" for a BMP stream larger than
+/// any accepted file); JPEG damage that libjpeg would patch over is refused
+/// too. Bytes of no known format go to the PNG loader, which
 /// refuses them as before. Running out of memory throws std::bad_alloc (or
 /// PngLoader's "Out of memory" Exception). A PNG or JPEG stream is read as it
 /// is decoded; a BMP stream is read whole first.
