@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the PNG loader's libFuzzer target with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, writes the seed corpus and fuzzes.
+# Builds the image loaders' libFuzzer target (PNG, JPEG and BMP) with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer, writes the seed
+# corpus and fuzzes.
 #
 #   scripts/fuzz.sh [build-dir] [seconds]   (defaults: build-fuzz, $FUZZ_SECONDS or 60)
 #
@@ -20,23 +21,23 @@ cmake -S "$root" -B "$build" --log-level=WARNING \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DTESSARY_SANITIZE=address,undefined \
   -DTESSARY_BUILD_FUZZ=ON -DTESSARY_BUILD_APP=OFF -DTESSARY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target tessary-png-loader-fuzz tessary-png-fuzz-seeds
+cmake --build "$build" -j"${JOBS:-2}" --target tessary-image-loader-fuzz tessary-image-fuzz-seeds
 
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
 log="$build/fuzz.log"
 mkdir -p "$corpus" "$artifacts"
-"$build/tests/io/png-fuzz-seeds" "$corpus"
+"$build/tests/io/image-fuzz-seeds" "$corpus"
 
 # libFuzzer reports every new input; that goes to the log, and one line
 # with the verdict to the terminal.
-echo "fuzz: fuzzing the PNG loader for $seconds s (progress in $log)"
+echo "fuzz: fuzzing the image loaders for $seconds s (progress in $log)"
 findings_before=$(find "$artifacts" -type f | wc -l)
 begin=$SECONDS
 code=0
 # The kept regressions seed the run too; libFuzzer only writes to the first
 # corpus directory.
-"$build/tests/io/png-loader-fuzz" \
+"$build/tests/io/image-loader-fuzz" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
   -max_len=16384 -print_final_stats=1 -artifact_prefix="$artifacts/" \
   "$corpus" "$root/tests/io/fuzz-regressions" >"$log" 2>&1 || code=$?

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config g++ clang libclang-rt-14-dev
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev
+  # The image decoders: JPEG through libjpeg-turbo, BMP through stb_image.
+  libjpeg62-turbo-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
   # SDL's message box on X11 draws with the X core fonts, which a bare Xvfb lacks.

@@ -24,9 +24,15 @@ const char* const kInvalidFormat = "Invalid file format in %s method.";
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Through the C++ allocator, so that a program that replaces operator new to
-// watch its memory sees the decoder's (libpng's and zlib's) as well.
-png_voidp allocateForPng(png_structp, png_alloc_size_t size) {
-    return size <= PngLoader::kMaxLibpngAllocation ? ::operator new(size, std::nothrow) : nullptr;
+// watch its memory sees the decoder's (libpng's and zlib's) as well. libpng
+// turns a failed allocation into the same error as a damaged file, so the
+// failure is noted in the loader (the memory pointer) to be reported as what
+// it is; a request over the limit is the file's fault and is not noted.
+png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
+    if (size > PngLoader::kMaxLibpngAllocation) return nullptr;
+    png_voidp block = ::operator new(size, std::nothrow);
+    if (block == nullptr) *static_cast<bool*>(png_get_mem_ptr(png)) = true;
+    return block;
 }
 
 void freeForPng(png_structp, png_voidp block) { ::operator delete(block); }
@@ -130,8 +136,8 @@ bool withinLimits(const Header& header, PixelFormat format) {
 }  // namespace
 
 PngLoader::PngLoader(std::shared_ptr<ISequentialStreamReader> stream) : stream_(std::move(stream)) {
-    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning, nullptr, allocateForPng,
-                                    freeForPng);
+    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning, &outOfMemory_,
+                                    allocateForPng, freeForPng);
     if (png_ == nullptr) throw Exception(formatMessage("Out of memory in %s method.", kConstructor));
     info_ = png_create_info_struct(png_);
     if (info_ == nullptr) {
@@ -149,6 +155,7 @@ PngLoader::PngLoader(std::shared_ptr<ISequentialStreamReader> stream) : stream_(
     if (!readHeaderProtected(png_, info_, readProc, this, &header) || !outputFormat(header, &format) ||
         !withinLimits(header, format)) {
         png_destroy_read_struct(&png_, &info_, &endInfo_);
+        if (outOfMemory_) throw std::bad_alloc();
         throwInvalidFormat(kConstructor);
     }
     width_ = header.width;
@@ -165,7 +172,7 @@ PngLoader::~PngLoader() {
 
 void PngLoader::loadImpl(uint8_t* row, int32_t) {
     if (rowsLoaded_ >= height_) throw std::out_of_range("tessary::PngLoader::loadImpl: every row is loaded");
-    if (failed_) throwInvalidFormat(kLoad);
+    if (failed_) throwLoadFailure();
     if (interlaced_) {
         loadInterlacedRow(row);
     } else if (!readRowProtected(png_, row)) {
@@ -201,6 +208,11 @@ void PngLoader::failLoad() {
     // libpng's state after an error is not fit for more reading.
     failed_ = true;
     picture_.reset();
+    throwLoadFailure();
+}
+
+void PngLoader::throwLoadFailure() const {
+    if (outOfMemory_) throw std::bad_alloc();
     throwInvalidFormat(kLoad);
 }
 

@@ -1,54 +1,42 @@
 #include "io/ReplacingFileWriter.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <utility>
 
 #include <tessary/thread/Exception.h>
+#include "io/FollowLinks.h"
 
 namespace tessary {
 
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
-// Names taken by files of other writers (or left by a crash) are passed over;
-// this many in a row means something else is wrong.
-constexpr int kNameAttempts = 100;
 
 [[noreturn]] void throwSystemError(int error, const char* format, const char* method) {
     throw Win32Exception(static_cast<uint32_t>(error), formatMessage(format, method));
 }
 
-std::string temporaryNameFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    return directory + ".tessary-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+// The permission bits a replacement keeps: those of the regular file there
+// now. The set-user-ID, set-group-ID and sticky bits are not carried over to
+// new contents, and neither is the owner: the new file is the saver's.
+std::optional<mode_t> permissionsOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
 }
 
 }  // namespace
 
-ReplacingFileWriter::ReplacingFileWriter(std::string target)
-    : target_(std::move(target)), buffer_(new uint8_t[kBufferBytes]) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary_ = temporaryNameFor(target_);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd_ >= 0 || errno != EEXIST) break;
-    }
-    if (fd_ < 0)
-        throwSystemError(errno, "open API failed in %s method.", "tessary::ReplacingFileWriter::ReplacingFileWriter");
-}
-
-ReplacingFileWriter::~ReplacingFileWriter() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temporary_.c_str());
-}
+ReplacingFileWriter::ReplacingFileWriter(const std::string& target)
+    : target_(followSymbolicLinks(target)),
+      temporary_(std::make_unique<SaveTemporary>(target_, permissionsOf(target_))),
+      buffer_(new uint8_t[kBufferBytes]) {}
 
 void ReplacingFileWriter::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -66,7 +54,7 @@ void ReplacingFileWriter::flush() {
     const uint8_t* next = buffer_.get();
     std::size_t left = buffered_;
     while (left > 0) {
-        const ssize_t count = ::write(fd_, next, left);
+        const ssize_t count = ::write(temporary_->getDescriptor(), next, left);
         if (count < 0) {
             if (errno == EINTR) continue;
             throwSystemError(errno, "write API failed in %s method.", "tessary::ReplacingFileWriter::flush");
@@ -77,24 +65,18 @@ void ReplacingFileWriter::flush() {
     buffered_ = 0;
 }
 
-void ReplacingFileWriter::closeFile() {
-    const int fd = std::exchange(fd_, -1);
-    // The descriptor is gone even when close reports an error, and that
-    // error may be the first word of a failed delayed write.
-    if (::close(fd) != 0)
-        throwSystemError(errno, "close API failed in %s method.", "tessary::ReplacingFileWriter::commit");
-}
-
 void ReplacingFileWriter::commit() {
     flush();
     // Without the sync a crash soon after the rename could leave an empty or
-    // partial file at the target on file systems that reorder the two.
-    if (::fsync(fd_) != 0)
+    // partial file at the target on file systems that reorder the two. The
+    // sync also reports the delayed write errors, so the close that follows
+    // (when the temporary goes, after the rename) has nothing left to say.
+    if (::fsync(temporary_->getDescriptor()) != 0)
         throwSystemError(errno, "fsync API failed in %s method.", "tessary::ReplacingFileWriter::commit");
-    closeFile();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (::rename(temporary_->getPath().c_str(), target_.c_str()) != 0)
         throwSystemError(errno, "rename API failed in %s method.", "tessary::ReplacingFileWriter::commit");
-    committed_ = true;
+    temporary_->keep();
+    temporary_.reset();
 }
 
 }  // namespace tessary

@@ -8,17 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "io/SaveTemporaries.h"
+
 namespace tessary {
 
 class ReplacingFileWriter {
 public:
-    // Creates the temporary file in the target's directory, hidden and with a
-    // short name of its own (so a target name near the length limit still
-    // fits), mode 0666 less the umask like any new file. Throws
-    // Win32Exception "open API failed" with the errno.
-    explicit ReplacingFileWriter(std::string target);
-    // Without a commit the temporary file is removed.
-    ~ReplacingFileWriter();
+    // target's symbolic links are followed: the file they end at is the one
+    // replaced, and the links stay. An existing file's permission bits are
+    // given to the new one; a new file gets 0666 less the umask. The
+    // temporary file is made and the litter of killed saves to the same
+    // target removed as SaveTemporary does. Throws Win32Exception ("open",
+    // "readlink", "flock" or "fchmod" API failed) with the errno.
+    explicit ReplacingFileWriter(const std::string& target);
 
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
     ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
@@ -27,19 +29,16 @@ public:
     // "write API failed" (named after flush) with the errno.
     void write(const void* data, std::size_t size);
 
-    // Flushes, syncs, closes and renames over the target. Throws
-    // Win32Exception ("write", "fsync", "close" or "rename" API failed) with
-    // the errno; the target is untouched then.
+    // Flushes, syncs and renames over the target. Throws Win32Exception
+    // ("write", "fsync" or "rename" API failed) with the errno; the target is
+    // untouched then. Without a commit the temporary file is removed.
     void commit();
 
 private:
     void flush();
-    void closeFile();
 
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
+    std::string target_;  // the links followed
+    std::unique_ptr<SaveTemporary> temporary_;
     std::unique_ptr<uint8_t[]> buffer_;
     std::size_t buffered_ = 0;
 };

@@ -11,13 +11,24 @@ namespace {
 
 std::atomic<std::size_t> live{0};
 std::atomic<std::size_t> peak{0};
+// Allocations left before the armed failure; negative when none is armed.
+std::atomic<long> untilFailure{-1};
+std::atomic<bool> failed{false};
+
+bool failThisOne() {
+    long left = untilFailure.load();
+    while (left >= 0 && !untilFailure.compare_exchange_weak(left, left - 1)) {}
+    if (left != 0) return false;
+    failed = true;
+    return true;
+}
 
 // Each block starts with its size, in a header that keeps the payload as
 // aligned as malloc's.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* allocate(std::size_t size) noexcept {
-    if (size > SIZE_MAX - kHeader) return nullptr;
+    if (size > SIZE_MAX - kHeader || failThisOne()) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (block == nullptr) return nullptr;
     *reinterpret_cast<std::size_t*>(block) = size;
@@ -45,6 +56,13 @@ void* allocateOrThrow(std::size_t size) {
 std::size_t liveBytes() { return live.load(); }
 std::size_t peakBytes() { return peak.load(); }
 void resetPeakBytes() { peak.store(live.load()); }
+
+void failAllocationAfter(long later) {
+    failed = false;
+    untilFailure = later;
+}
+bool armedFailureHappened() { return failed.load(); }
+void disarmFailure() { untilFailure = -1; }
 
 }  // namespace tessary::testing
 

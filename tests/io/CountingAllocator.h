@@ -13,4 +13,13 @@ std::size_t liveBytes();
 std::size_t peakBytes();
 void resetPeakBytes();
 
+// Makes the allocation that comes `later` allocations from now (0: the next
+// one) fail as if memory had run out, once; the plain forms throw
+// std::bad_alloc, the nothrow forms return null.
+void failAllocationAfter(long later);
+// True when the failure armed last has happened.
+bool armedFailureHappened();
+// Disarms a failure that has not happened yet.
+void disarmFailure();
+
 }  // namespace tessary::testing

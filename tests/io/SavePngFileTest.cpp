@@ -18,47 +18,16 @@
 #include <tessary/io/SavePngFile.h>
 #include <tessary/thread/Exception.h>
 #include "tests/io/PngFixture.h"
+#include "tests/io/SavedPictures.h"
 #include "tests/pixel/TestImage.h"
 
 namespace tessary {
 namespace {
 
 using test::TestImage;
-
-void fillWithNoise(TestImage& image, uint32_t seed) {
-    std::vector<uint8_t> bytes = image.bytes();
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        b = static_cast<uint8_t>(state);
-    }
-    image.setBytes(bytes);
-}
-
-// The rows a loader must give back: padding dropped, and of Bgrx32 only
-// blue, green and red.
-std::vector<uint8_t> expectedRows(const TestImage& image) {
-    const bool dropFourth = image.getFormat() == PixelFormat::Bgrx32;
-    const int32_t pixelBytes = bytesPerPixel(image.getFormat());
-    std::vector<uint8_t> rows;
-    for (int32_t y = 0; y < image.getHeight(); ++y)
-        for (int32_t x = 0; x < image.getWidth(); ++x)
-            for (int32_t c = 0; c < (dropFourth ? 3 : pixelBytes); ++c) rows.push_back(image.pixel(x, y)[c]);
-    return rows;
-}
-
-std::vector<uint8_t> imageRows(const Image& image) {
-    const std::size_t rowBytes = std::size_t(image.getWidth()) * std::size_t(bytesPerPixel(image.getFormat()));
-    ImageReadLock pixels(image);
-    std::vector<uint8_t> rows;
-    for (int32_t y = 0; y < image.getHeight(); ++y) {
-        const uint8_t* row = pixels.pixels() + std::ptrdiff_t{image.getPitch()} * y;
-        rows.insert(rows.end(), row, row + rowBytes);
-    }
-    return rows;
-}
+using testing::expectedRows;
+using testing::fillWithNoise;
+using testing::imageRows;
 
 struct RoundTripCase {
     const char* name;
@@ -203,7 +172,7 @@ const FailureCase kFailures[] = {
     {"pitchBelowRowBytes", existingFile, saveOf(4, 4, PixelFormat::Bgr24, 11), kInvalidImage, 0},
     {"negativePitch", existingFile, saveOf(4, 4, PixelFormat::Gray8, -4), kInvalidImage, 0},
     {"missingDirectory", [](const auto& dir) { return dir.file("absent/picture.png"); },
-     saveOf(4, 4, PixelFormat::Gray8), "open API failed in tessary::ReplacingFileWriter::ReplacingFileWriter method.",
+     saveOf(4, 4, PixelFormat::Gray8), "open API failed in tessary::SaveTemporary::SaveTemporary method.",
      ENOENT},
     {"targetIsADirectory",
      [](const auto& dir) {

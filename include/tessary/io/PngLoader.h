@@ -24,10 +24,12 @@ namespace tessary {
 /// first load (so a damaged one fails at its first row); loadPicture() decodes
 /// it straight into the caller's rows instead.
 ///
-/// Errors: "Out of memory" Exception when libpng cannot create its structures;
-/// "Invalid file format" IoException from the constructor for a bad header or
-/// an image over the limits below, and from loadImpl for bad image data. After
-/// a failed load every further load fails the same way.
+/// Errors: "Out of memory" Exception when libpng cannot create its structures,
+/// and std::bad_alloc when memory runs out later (for libpng, zlib or the
+/// loader itself), from the constructor or from a load; "Invalid file format"
+/// IoException from the constructor for a bad header or an image over the
+/// limits below, and from loadImpl for bad image data. After a failed load
+/// every further load fails the same way.
 ///
 /// Used by one thread at a time; separate loaders may run on separate threads.
 class TESSARY_API PngLoader : public IImageLoader {
@@ -81,6 +83,7 @@ private:
 
     void loadInterlacedRow(uint8_t* row);
     [[noreturn]] void failLoad();
+    [[noreturn]] void throwLoadFailure() const;
 
     std::shared_ptr<ISequentialStreamReader> stream_;
     png_struct_def* png_ = nullptr;
@@ -94,6 +97,7 @@ private:
     int passes_ = 1;
     uint32_t rowsLoaded_ = 0;
     bool failed_ = false;
+    bool outOfMemory_ = false;            // an allocation for libpng failed
     std::unique_ptr<uint8_t[]> picture_;  // whole decoded picture of an interlaced file
 };
 

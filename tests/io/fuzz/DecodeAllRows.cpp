@@ -4,14 +4,29 @@
 
 #include <memory>
 
+#include <tessary/io/LoadImageFile.h>
 #include <tessary/io/MemoryStreamReader.h>
 #include <tessary/io/PngLoader.h>
 #include <tessary/thread/Exception.h>
+#include "io/ImageFileKind.h"
 
 namespace tessary::fuzzing {
 
+bool isForThePngLoader(const uint8_t* data, std::size_t size) {
+    const ImageFileKind kind = detectImageFileKind(data, size);
+    return kind == ImageFileKind::Png || kind == ImageFileKind::Unknown;
+}
+
 bool decodeAllRows(const uint8_t* data, std::size_t size) {
     try {
+        if (!isForThePngLoader(data, size)) {
+            if (size % 2 == 1) {
+                loadImage(data, size);
+            } else {
+                loadImage(std::make_shared<MemoryStreamReader>(data, size));
+            }
+            return true;
+        }
         PngLoader loader(std::make_shared<MemoryStreamReader>(data, size));
         const auto pitch = static_cast<int32_t>(loader.getPitch());
         // Exactly the bytes asked for, so any overrun is seen by the sanitizer.

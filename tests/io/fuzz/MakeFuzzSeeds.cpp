@@ -1,12 +1,14 @@
-// Writes the starting corpus of the PNG fuzz target into the directory given:
-// a small file of every colour type and bit depth, with and without a
-// transparency chunk, plain and interlaced.
+// Writes the starting corpus of the image fuzz target into the directory
+// given: a small PNG file of every colour type and bit depth, with and without
+// a transparency chunk, plain and interlaced; JPEG files of every colour
+// space, baseline and progressive; BMP files of every depth.
 
 #include <png.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/io/ImageFixtures.h"
 #include "tests/io/PngFixture.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +47,34 @@ int main(int argc, char** argv) {
                     tessary::testing::writeFile(name, tessary::testing::encodePng(p));
                     ++written;
                 }
+            }
+        }
+        for (int components : {1, 3, 4}) {
+            for (bool progressive : {false, true}) {
+                tessary::testing::JpegPicture p =
+                    tessary::testing::makeJpegPicture(9 + uint32_t(components), 7, components, seed++);
+                p.progressive = progressive;
+                p.quality = 50;
+                const std::string name = std::string(argv[1]) + "/seed-jpeg-" + std::to_string(components) +
+                                         (progressive ? "-progressive" : "") + ".jpg";
+                tessary::testing::writeFile(name, tessary::testing::encodeJpeg(p));
+                ++written;
+            }
+        }
+        for (int bits : {1, 4, 8, 16, 24, 32}) {
+            for (uint32_t infoBytes : {40u, 124u}) {
+                if (infoBytes == 124 && bits != 32) continue;
+                tessary::testing::BmpPicture p;
+                p.width = 5;
+                p.height = 3;
+                p.bitsPerPixel = bits;
+                p.infoBytes = infoBytes;
+                p.topDown = (bits & 8) != 0;
+                p.pixels = tessary::testing::makeColours(15, bits < 8 ? std::size_t{1} << bits : 15, seed++);
+                const std::string name = std::string(argv[1]) + "/seed-bmp-" + std::to_string(bits) + "-" +
+                                         std::to_string(infoBytes) + ".bmp";
+                tessary::testing::writeFile(name, tessary::testing::encodeBmp(p));
+                ++written;
             }
         }
     } catch (const std::exception& e) {
