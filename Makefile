@@ -65,4 +65,4 @@ docs: setup ## Build the reference documentation (HTML) into build/docs; a Doxyg
 	@scripts/docs.sh $(BUILD)/docs
 
 clean: ## Remove every build directory
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan build-portable

@@ -9,7 +9,7 @@
 
 #include "pixel/kernels/KernelTables.h"
 
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 #include <cpuid.h>
 #endif
 
@@ -21,7 +21,7 @@ namespace {
 
 bool always() { return true; }
 
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 bool hasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -57,7 +57,7 @@ bool never() { return false; }
 // Slowest first; the best path is the last supported one.
 constexpr KernelPathEntry kRegistry[] = {
     {KernelPath::Portable, "portable", &always, &kPortableKernels},
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
     {KernelPath::Sse2, "sse2", &always, &kSse2Kernels},
     {KernelPath::Avx2, "avx2", &hasAvx2, &kAvx2Kernels},
     {KernelPath::Avx512, "avx512", &hasAvx512, &kAvx512Kernels},

@@ -2,7 +2,7 @@
 // for AVX2 like the kernels, with everything shared included first, outside
 // the target region; the tests skip where the processor lacks AVX2.
 
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with everything shared included first, outside the target region; the
 // tests skip where the processor or the operating system lacks AVX-512.
 
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 
 #include <gtest/gtest.h>
 

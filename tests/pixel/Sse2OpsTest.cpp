@@ -1,6 +1,6 @@
 // The SSE2 policy's building blocks against the per-channel oracle.
 
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 
 #include <gtest/gtest.h>
 

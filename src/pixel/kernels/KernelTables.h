@@ -74,7 +74,7 @@ struct KernelTables {
 
 // The tables of each path built into the program (KernelPath.cpp lists them).
 extern const KernelTables kPortableKernels;
-#if defined(__x86_64__)
+#if defined(TESSARY_SIMD)
 extern const KernelTables kSse2Kernels;
 extern const KernelTables kAvx2Kernels;
 extern const KernelTables kAvx512Kernels;

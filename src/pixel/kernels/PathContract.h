@@ -46,76 +46,49 @@ constexpr bool checkFlags() {
     static_assert(std::is_same_v<decltype(Path::kNarrowRowMinPixels), const int32_t>,
                   "a path's kNarrowRowMinPixels is a constexpr int32_t");
     static_assert(Path::kNarrowRowMinPixels >= 0 && Path::kNarrowRowMinPixels <= kNarrowRowPixels,
-                  "a path's narrow rows are 0 (none) to kNarrowRowPixels pixels wide at least");
+                  "a path's kNarrowRowMinPixels lies in 0 (no narrow rows) .. kNarrowRowPixels");
     return true;
 }
 
 using Target = uint8_t*;
 using Source = const uint8_t*;
 
-// Whether a const body can be called as each member of the table above.
-template <class Body, class = void>
-struct FillGroup : std::false_type {};
+// Whether Op<Body>, a call of one member of the table above on a const body,
+// is well-formed.
+template <class Void, template <class> class Op, class Body>
+struct Detector : std::false_type {};
+template <template <class> class Op, class Body>
+struct Detector<std::void_t<Op<Body>>, Op, Body> : std::true_type {};
+template <template <class> class Op, class Body>
+constexpr bool kProvides = Detector<void, Op, Body>::value;
+
 template <class Body>
-struct FillGroup<Body, std::void_t<decltype(std::declval<const Body&>()(Target{}))>> : std::true_type {};
-
-template <class Body, class = void>
-struct FillGroups : std::false_type {};
+using FillGroup = decltype(std::declval<const Body&>()(Target{}));
 template <class Body>
-struct FillGroups<Body, std::void_t<decltype(std::declval<const Body&>().groups(Target{}, int32_t{}))>>
-    : std::true_type {};
-
-template <class Body, Run Which, class = void>
-struct FillExactRun : std::false_type {};
-template <class Body, Run Which>
-struct FillExactRun<Body, Which,
-                    std::void_t<decltype(std::declval<const Body&>().template exactRun<Which>(Target{}, int32_t{}))>>
-    : std::true_type {};
-
-template <class Body, class = void>
-struct FillExactEnds : std::false_type {};
+using FillGroups = decltype(std::declval<const Body&>().groups(Target{}, int32_t{}));
 template <class Body>
-struct FillExactEnds<
-    Body, std::void_t<decltype(std::declval<const Body&>().exactEnds(Target{}, int32_t{}, Target{}, int32_t{}))>>
-    : std::true_type {};
-
-template <class Body, class = void>
-struct FillNarrowRow : std::false_type {};
+using FillHeadRun = decltype(std::declval<const Body&>().template exactRun<Run::Head>(Target{}, int32_t{}));
 template <class Body>
-struct FillNarrowRow<
-    Body, std::void_t<decltype(std::declval<const Body&>().narrowRow(Target{}, int32_t{}, int32_t{}, int32_t{}))>>
-    : std::true_type {};
-
-template <class Body, class = void>
-struct BlitGroup : std::false_type {};
+using FillTailRun = decltype(std::declval<const Body&>().template exactRun<Run::Tail>(Target{}, int32_t{}));
 template <class Body>
-struct BlitGroup<Body, std::void_t<decltype(std::declval<const Body&>()(Target{}, Source{}))>> : std::true_type {};
-
-template <class Body, class = void>
-struct BlitGroups : std::false_type {};
+using FillExactEnds = decltype(std::declval<const Body&>().exactEnds(Target{}, int32_t{}, Target{}, int32_t{}));
 template <class Body>
-struct BlitGroups<Body, std::void_t<decltype(std::declval<const Body&>().groups(Target{}, Source{}, int32_t{}))>>
-    : std::true_type {};
+using FillNarrowRow = decltype(std::declval<const Body&>().narrowRow(Target{}, int32_t{}, int32_t{}, int32_t{}));
 
-template <class Body, Run Which, class = void>
-struct BlitExactRun : std::false_type {};
-template <class Body, Run Which>
-struct BlitExactRun<
-    Body, Which,
-    std::void_t<decltype(std::declval<const Body&>().template exactRun<Which>(Target{}, Source{}, int32_t{}))>>
-    : std::true_type {};
-
-template <class Body, class = void>
-struct BlitExactEnds : std::false_type {};
 template <class Body>
-struct BlitExactEnds<Body, std::void_t<decltype(std::declval<const Body&>().exactEnds(
-                               Target{}, Source{}, int32_t{}, Target{}, Source{}, int32_t{}))>> : std::true_type {};
-
-template <class Body, class = void>
-struct BlitNarrowRow : std::false_type {};
+using BlitGroup = decltype(std::declval<const Body&>()(Target{}, Source{}));
 template <class Body>
-struct BlitNarrowRow<Body, std::void_t<decltype(std::declval<const Body&>().narrowRow(
-                               Target{}, Source{}, int32_t{}, int32_t{}, int32_t{}))>> : std::true_type {};
+using BlitGroups = decltype(std::declval<const Body&>().groups(Target{}, Source{}, int32_t{}));
+template <class Body>
+using BlitHeadRun = decltype(std::declval<const Body&>().template exactRun<Run::Head>(Target{}, Source{}, int32_t{}));
+template <class Body>
+using BlitTailRun = decltype(std::declval<const Body&>().template exactRun<Run::Tail>(Target{}, Source{}, int32_t{}));
+template <class Body>
+using BlitExactEnds =
+    decltype(std::declval<const Body&>().exactEnds(Target{}, Source{}, int32_t{}, Target{}, Source{}, int32_t{}));
+template <class Body>
+using BlitNarrowRow =
+    decltype(std::declval<const Body&>().narrowRow(Target{}, Source{}, int32_t{}, int32_t{}, int32_t{}));
 
 }  // namespace contract
 
@@ -127,16 +100,19 @@ constexpr bool isFillBodyOf() {
     static_assert(std::is_constructible_v<Body, uint32_t, int, int>,
                   "a FillBody is made from the packed colour, the exact and the split weight");
     if constexpr (Path::kRuns) {
-        static_assert(contract::FillGroups<Body>::value, "a path with kRuns draws a body: groups(p, groups)");
-        static_assert(contract::FillExactRun<Body, Run::Head>::value && contract::FillExactRun<Body, Run::Tail>::value,
-                      "a path with kRuns draws exact runs: exactRun<Run>(p, count)");
-        static_assert(contract::FillExactEnds<Body>::value,
+        static_assert(contract::kProvides<contract::FillGroups, Body>,
+                      "a path with kRuns draws a body: groups(p, groups)");
+        static_assert(
+            contract::kProvides<contract::FillHeadRun, Body> && contract::kProvides<contract::FillTailRun, Body>,
+            "a path with kRuns draws exact runs: exactRun<Run>(p, count)");
+        static_assert(contract::kProvides<contract::FillExactEnds, Body>,
                       "a path with kRuns draws a row's two ends: exactEnds(head, headCount, tail, tailCount)");
     } else {
-        static_assert(contract::FillGroup<Body>::value, "a path without kRuns draws a group of 8: operator()(p)");
+        static_assert(contract::kProvides<contract::FillGroup, Body>,
+                      "a path without kRuns draws a group of 8: operator()(p)");
     }
     if constexpr (Path::kNarrowRowMinPixels > 0)
-        static_assert(contract::FillNarrowRow<Body>::value,
+        static_assert(contract::kProvides<contract::FillNarrowRow, Body>,
                       "a path with narrow rows draws them: narrowRow(p, count, bodyFirst, bodyPixels)");
     return true;
 }
@@ -147,18 +123,20 @@ constexpr bool isBlitBodyOf() {
     static_assert(contract::checkFlags<Path>());
     static_assert(std::is_constructible_v<Body, int>, "a BlitBody is made from the opacity weight");
     if constexpr (Path::kRuns) {
-        static_assert(contract::BlitGroups<Body>::value, "a path with kRuns draws a body: groups(p, source, groups)");
-        static_assert(contract::BlitExactRun<Body, Run::Head>::value && contract::BlitExactRun<Body, Run::Tail>::value,
-                      "a path with kRuns draws exact runs: exactRun<Run>(p, source, count)");
-        static_assert(contract::BlitExactEnds<Body>::value,
+        static_assert(contract::kProvides<contract::BlitGroups, Body>,
+                      "a path with kRuns draws a body: groups(p, source, groups)");
+        static_assert(
+            contract::kProvides<contract::BlitHeadRun, Body> && contract::kProvides<contract::BlitTailRun, Body>,
+            "a path with kRuns draws exact runs: exactRun<Run>(p, source, count)");
+        static_assert(contract::kProvides<contract::BlitExactEnds, Body>,
                       "a path with kRuns draws a row's two ends: exactEnds(head, headSource, headCount, tail, "
                       "tailSource, tailCount)");
     } else {
-        static_assert(contract::BlitGroup<Body>::value,
+        static_assert(contract::kProvides<contract::BlitGroup, Body>,
                       "a path without kRuns draws a group of 8: operator()(p, source)");
     }
     if constexpr (Path::kNarrowRowMinPixels > 0)
-        static_assert(contract::BlitNarrowRow<Body>::value,
+        static_assert(contract::kProvides<contract::BlitNarrowRow, Body>,
                       "a path with narrow rows draws them: narrowRow(p, source, count, bodyFirst, bodyPixels)");
     return true;
 }
