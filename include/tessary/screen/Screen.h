@@ -113,8 +113,8 @@ public:
     /// image pixel whose alpha is not 0 (images without alpha cover every
     /// pixel of their rectangle). Empty for none, and for a point outside the
     /// window. Looks at the sprites near the point, not at every sprite, as
-    /// long as none was created or removed since the last frame. Takes
-    /// frameLock.
+    /// long as none was created, removed or given another z-order since the
+    /// last frame. Takes frameLock, so it is safe where the setters are.
     std::shared_ptr<ISprite> findSpriteAt(const Point& point) const;
 
     /// Appends a callback after those already registered. Takes frameLock, so

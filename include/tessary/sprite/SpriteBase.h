@@ -64,6 +64,10 @@ protected:
     /// looked at it again, and only once the drawer keeps it).
     void changed(bool marks, const Rect& oldArea);
 
+    /// changed() without marking anything: for a change whose areas the
+    /// caller marks itself.
+    void reportChange() { changed(false, Rect{}); }
+
     /// Holds what a frame being drawn may still read (an image the sprite no
     /// longer shows) until that frame is closed; lets it go at once otherwise.
     void keepForOpenFrame(std::shared_ptr<const void> object) const;
