@@ -685,6 +685,8 @@ bool SpriteDrawer::drawCommand(const DrawCommand& command, const Rect& dirtyRect
     return true;
 }
 
+void SpriteDrawer::abandonFrame() noexcept { foldOpenFrameBack(); }
+
 void SpriteDrawer::endFrame() {
     if (!frameOpen_) return;
     frameOpen_ = false;

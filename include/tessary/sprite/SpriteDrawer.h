@@ -120,6 +120,10 @@ public:
 
     /// Closes the open frame; what arrived while it was open stays pending.
     void endFrame();
+    /// Closes the open frame like endFrame(), for a frame that failed (a band
+    /// not drawn or not presented): its dirty rectangles go back into the
+    /// pending ones, so the next frame draws them again. Never throws.
+    void abandonFrame() noexcept;
 
     ///@{
     /// The target's size and its cut into bands (the last band may be shorter).
