@@ -15,34 +15,12 @@
 #include <tessary/sprite/SpriteDrawer.h>
 #include <tessary/thread/Exception.h>
 #include <tessary/thread/Thread.h>
+#include "platform/ScopeExit.h"
 #include "screen/WorkerPool.h"
 
 namespace tessary {
 
 namespace {
-
-struct EndFrameGuard {
-    SpriteDrawer& drawer;
-    ~EndFrameGuard() { drawer.endFrame(); }
-};
-
-// A frame counts as composed once it is closed, however it ended.
-struct ComposedFrameCount {
-    std::atomic<uint64_t>& count;
-    ~ComposedFrameCount() { count.fetch_add(1, std::memory_order_release); }
-};
-
-// Names the pool drawing the open frame for as long as it is open.
-class DrawingPoolMark {
-public:
-    DrawingPoolMark(WorkerPool*& mark, WorkerPool& pool) : mark_(mark) { mark_ = &pool; }
-    ~DrawingPoolMark() { mark_ = nullptr; }
-    DrawingPoolMark(const DrawingPoolMark&) = delete;
-    DrawingPoolMark& operator=(const DrawingPoolMark&) = delete;
-
-private:
-    WorkerPool*& mark_;
-};
 
 // A notifier that cannot be asked could never report the stop either; leaving
 // is the only way to stay stoppable.
@@ -53,18 +31,6 @@ bool shouldLeave(const ThreadNotifier& notifier) {
         return true;
     }
 }
-
-// Lets the Screen recognise a call from this thread, which would wait for itself.
-class FrameThreadMark {
-public:
-    explicit FrameThreadMark(std::atomic<std::thread::id>& id) : id_(id) { id_.store(std::this_thread::get_id()); }
-    ~FrameThreadMark() { id_.store(std::thread::id()); }
-    FrameThreadMark(const FrameThreadMark&) = delete;
-    FrameThreadMark& operator=(const FrameThreadMark&) = delete;
-
-private:
-    std::atomic<std::thread::id>& id_;
-};
 
 }  // namespace
 
@@ -103,7 +69,9 @@ void FrameLoop::finishFrame() {
 }
 
 void FrameLoop::run(ThreadNotifier& notifier) {
-    FrameThreadMark mark(frameThreadId_);
+    // Lets the Screen recognise a call from this thread, which would wait for itself.
+    frameThreadId_.store(std::this_thread::get_id());
+    const ScopeExit unmark([this] { frameThreadId_.store(std::thread::id()); });
     // This thread draws beside the worker threads: it is one of the workers.
     const uint32_t workerCount = decideWorkerCount();
     WorkerPool workers(job_, workerCount > 0 ? workerCount - 1 : 0);
@@ -169,11 +137,14 @@ FrameLoop::PassEnd FrameLoop::runPass(WorkerPool& workers) {
 
 void FrameLoop::composeFrame(WorkerPool& workers) {
     drawer_->beginFrame();
-    EndFrameGuard endFrame{*drawer_};
+    const ScopeExit endFrame([this] { drawer_->endFrame(); });
     job_.open();
     if (!ownBandImage_) ownBandImage_ = job_.makeBandImage();
-    const ComposedFrameCount counted{composedFrameCount_};
-    const DrawingPoolMark drawing(drawingPool_, workers);
+    // A frame counts as composed once it is closed, however it ended.
+    const ScopeExit counted([this] { composedFrameCount_.fetch_add(1, std::memory_order_release); });
+    // Names the pool drawing the open frame for as long as it is open.
+    drawingPool_ = &workers;
+    const ScopeExit unmark([this] { drawingPool_ = nullptr; });
     // The callbacks prepare the next frame while the workers draw this one:
     // the drawer keeps what they change pending until the frame is closed.
     // With worker threads drawing, the drawer's share of the next frame is

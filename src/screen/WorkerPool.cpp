@@ -12,6 +12,7 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Thread.h>
+#include "platform/ScopeExit.h"
 #include "platform/SpinWait.h"
 #include "screen/FrameGate.h"
 #include "screen/FrameJob.h"
@@ -57,24 +58,13 @@ uint32_t waitForNextFrame(const WorkerContext& context, uint32_t seen, ThreadNot
     }
 }
 
-class GateMembership {
-public:
-    explicit GateMembership(FrameGate& gate) : gate_(gate) {}
-    ~GateMembership() { gate_.leave(); }
-    GateMembership(const GateMembership&) = delete;
-    GateMembership& operator=(const GateMembership&) = delete;
-
-private:
-    FrameGate& gate_;
-};
-
 void workerBody(const WorkerContext& context, ThreadNotifier& notifier) {
     uint32_t seen = 0;
     for (;;) {
         seen = waitForNextFrame(context, seen, notifier);
         // Late for a frame that is already closed: wait for the next one.
         if (!context.gate->enter()) continue;
-        const GateMembership membership(*context.gate);
+        const ScopeExit leave([&context] { context.gate->leave(); });
         try {
             context.job->drawBands(*context.bandImage);
 #if defined(__GLIBCXX__)
@@ -86,18 +76,6 @@ void workerBody(const WorkerContext& context, ThreadNotifier& notifier) {
         }
     }
 }
-
-// Closes the frame however the frame thread's own drawing ends.
-class FrameClosing {
-public:
-    explicit FrameClosing(FrameGate& gate) : gate_(gate) {}
-    ~FrameClosing() { gate_.closeAndWait(); }
-    FrameClosing(const FrameClosing&) = delete;
-    FrameClosing& operator=(const FrameClosing&) = delete;
-
-private:
-    FrameGate& gate_;
-};
 
 }  // namespace
 
@@ -140,7 +118,8 @@ void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongs
             // It misses this frame; its bands are taken by the others.
         }
     }
-    const FrameClosing closing(*gate_);
+    // Closes the frame however the frame thread's own drawing ends.
+    const ScopeExit closing([this] { gate_->closeAndWait(); });
     if (workers_.empty()) {
         // Nobody draws beside it: the calling thread draws first, so that
         // `alongside` ends the frame as it would end a pass without one, and
