@@ -335,7 +335,7 @@ TEST(FrameLoopPassTest, APassWithNothingDirtyComposesNothingAndStillRunsTheCallb
     EXPECT_EQ(0u, dc.getPresentationCount());
 }
 
-TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) {
+TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardIsReportedAndStays) {
     MemoryDeviceContext dc(64, 64);
     PassCounter passes;
     int calls = 0;  // the frame thread's
@@ -353,6 +353,10 @@ TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) 
     EXPECT_TRUE(waitForComposedFrames(screen, 2));
     EXPECT_TRUE(screen.isRunning());
     screen.stop();
+    EXPECT_EQ(1u, screen.getFailureCount());
+    // Kept as a standard error that names what happened.
+    ASSERT_TRUE(screen.getLastFailure());
+    EXPECT_THROW(std::rethrow_exception(screen.getLastFailure()), std::runtime_error);
 }
 
 TEST(FrameLoopPassTest, WithWorkerThreadsTheCallbacksRunWhileTheFrameOfTheirPassIsDrawn) {
@@ -442,7 +446,7 @@ TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     });
     screen.addFrameCallback([&](Screen&) -> bool {
         log.push_back("C");
-        if (++cCalls == 2) throw std::runtime_error("a failing callback ends its pass");
+        if (++cCalls == 2) throw std::runtime_error("a failing callback");
         return false;
     });
     screen.addFrameCallback([&](Screen&) {
@@ -454,13 +458,14 @@ TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     screen.stop();
 
     const std::vector<std::string> expected = {"A", "B", "C", "D",   // pass 1
-                                               "A", "C",             // pass 2: C fails, D waits
+                                               "A", "C", "D",        // pass 2: C fails, D runs all the same
                                                "A", "C", "D",        // pass 3: A adds N
                                                "A", "C", "D", "N",   // pass 4
                                                "A", "C", "D", "N"};  // pass 5
     ASSERT_GE(log.size(), expected.size());
     log.resize(expected.size());
     EXPECT_EQ(expected, log);
+    EXPECT_EQ(1u, screen.getFailureCount());
 }
 
 TEST(FrameLoopPassTest, ACallbackCannotStopOrRestartItsOwnFrameThread) {
