@@ -88,6 +88,24 @@ using FailureHandler = std::function<void(std::exception_ptr failure)>;
 /// frame callbacks or while the Screen is stopped. The operations that say
 /// they take frameLock are safe from any thread; start(), stop() and the
 /// destructor belong to the owner's thread, never to a frame callback.
+///
+/// Pace: the frame loop rests, running no pass, while nothing is dirty, every
+/// callback of the last pass was a TimedFrameCallback that returned
+/// FrameResult::Idle (or there is none), no callback was added and no pass
+/// was requested. It wakes when any of that changes: whoever releases
+/// frameLock with the drawer dirty wakes it (invalidateAll(), setBackground(),
+/// a sprite changed under the lock), and so do addFrameCallback(),
+/// requestFrame(), the time given to requestFrameAt(), stop() and the
+/// destructor. While it runs, setFrameRateLimit() spaces its passes.
+///
+/// Pictures: a frame redraws only its dirty rectangles, and where translucent
+/// layers cover one, its bytes may differ from a full redraw of the same state
+/// (invalidateAll()) by up to 1 per channel for each translucent layer: the
+/// kernels blend the pixels at the edges of a clipped run exactly and those
+/// between them with a faster split arithmetic, and where a run is clipped
+/// follows how the dirty area was cut. Opaque and fully transparent layers
+/// give the same bytes either way. Screenshots of translucent scenes are
+/// compared with that tolerance.
 class TESSARY_API Screen {
 public:
     /// The widest Screen.
@@ -178,14 +196,6 @@ public:
     void setFrameRateLimit(double framesPerSecond);
     /// The limit set, 0 for none.
     double getFrameRateLimit() const;
-
-    /// The frame loop rests, running no pass, while nothing is dirty, every
-    /// callback of the last pass was a TimedFrameCallback that returned
-    /// FrameResult::Idle (or there is none), no callback was added and no pass
-    /// was requested. It wakes when any of that changes: a sprite or the
-    /// drawer changed under frameLock (invalidateAll, setBackground, a sprite
-    /// shown or moved), addFrameCallback, requestFrame, the time given to
-    /// requestFrameAt, stop or destruction.
 
     ///@{
     /// Failures of the frame loop: a frame that could not be drawn or

@@ -20,7 +20,9 @@ namespace tessary {
 /// look) and the manager that the order may have changed (invalidateOrder()).
 /// The setters, invalidate() and invalidateOrder() belong in a frame callback
 /// (on the frame thread, under the Screen's frame lock) or to a stopped
-/// Screen: the render workers read the sprites while a frame is drawn.
+/// Screen: they change what the drawer keeps for the next frame, which the
+/// frame thread takes under that lock. The render workers draw from the
+/// drawer's snapshot of the sprites, never from the sprites themselves.
 class TESSARY_API ISprite {
 public:
     virtual ~ISprite() = default;
