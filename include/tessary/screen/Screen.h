@@ -238,8 +238,11 @@ public:
     /// Starts the frame thread, stopping a running one first, and returns once
     /// it runs with its render workers. Throws std::runtime_error when the
     /// system refuses the thread, and what the frame thread met when it could
-    /// not set itself up (such as std::bad_alloc); the Screen then stays
-    /// stopped. Throws std::logic_error when called from the frame thread.
+    /// not set itself up (such as a Win32Exception when the system has no
+    /// event left for its workers; counted as a failure too); the Screen then
+    /// stays stopped. A render worker thread the system refuses only leaves
+    /// its bands to the others, and counts as a failure. Throws
+    /// std::logic_error when called from the frame thread.
     void start();
     /// Interrupts the frame thread and waits for it; it stops its workers
     /// before it ends, so no thread of this Screen runs afterwards. Returns at
@@ -252,8 +255,9 @@ public:
     ///@{
     /// Passes of the frame loop, frames composed (passes that found something
     /// dirty), frames shown whole (composed frames every band of which was
-    /// presented without failure) and pacing pauses taken, since
-    /// construction. Any thread may ask.
+    /// presented without failure) and pacing pauses taken (without a limit the
+    /// 1 ms pauses, under one each sleep before a pass), since construction.
+    /// Any thread may ask.
     uint64_t getPassCount() const;
     uint64_t getComposedFrameCount() const;
     uint64_t getShownFrameCount() const;
