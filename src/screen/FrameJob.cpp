@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/MemoryHelper.h>
 #include <tessary/sprite/SpriteDrawer.h>
@@ -16,21 +20,34 @@ FrameJob::FrameJob(std::shared_ptr<SpriteDrawer> drawer, BandPresenter& presente
 void FrameJob::open() {
     nextBand_.store(0, std::memory_order_relaxed);
     bandCount_ = drawer_->getBandCount();
+    failed_.store(false, std::memory_order_relaxed);
+    failure_ = nullptr;
 }
 
 void FrameJob::abandon() { nextBand_.store(bandCount_, std::memory_order_relaxed); }
 
-void FrameJob::drawBands(IImage& bandImage) {
-    const uint32_t bandHeight = drawer_->getBandHeight();
-    for (;;) {
-        // Each drawing thread takes at most one index past the end per frame,
-        // so the counter stays far from wrapping.
-        const uint32_t band = nextBand_.fetch_add(1, std::memory_order_relaxed);
-        if (band >= bandCount_) return;
-        const Rect dirty = drawer_->getBandDirtyRect(band);
-        if (isEmpty(dirty)) continue;
-        drawer_->drawBand(band, bandImage);
-        presenter_.presentFrameBand(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+bool FrameJob::drawBands(IImage& bandImage) {
+    try {
+        const uint32_t bandHeight = drawer_->getBandHeight();
+        for (;;) {
+            // Each drawing thread takes at most one index past the end per
+            // frame, so the counter stays far from wrapping.
+            const uint32_t band = nextBand_.fetch_add(1, std::memory_order_relaxed);
+            if (band >= bandCount_) return true;
+            const Rect dirty = drawer_->getBandDirtyRect(band);
+            if (isEmpty(dirty)) continue;
+            drawer_->drawBand(band, bandImage);
+            presenter_.presentFrameBand(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+        }
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+        throw;  // thread cancellation must unwind through
+#endif
+    } catch (...) {
+        // The first error speaks for the frame; later ones add nothing to
+        // what the frame thread does about it.
+        if (!failed_.exchange(true, std::memory_order_relaxed)) failure_ = std::current_exception();
+        return false;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 namespace tessary {
@@ -27,9 +28,14 @@ public:
     // Hands out no band any more; bands already taken are still drawn and presented.
     void abandon();
     // Takes bands until none is left; draws each dirty one into `bandImage`
-    // and presents it. An error leaves the band in hand unpresented and
-    // the rest of the bands to the others.
-    void drawBands(IImage& bandImage);
+    // and presents it. False after an error: the band in hand is not
+    // presented, the rest of the bands are left to the others, and the frame
+    // has failed.
+    bool drawBands(IImage& bandImage);
+    // The first error of the open frame, from any drawing thread; none while
+    // every band taken was drawn and presented. For the frame thread once no
+    // one draws any more.
+    std::exception_ptr getFailure() const { return failure_; }
 
     // A band image of the drawer's width and band height, for one drawing thread.
     std::shared_ptr<Image> makeBandImage() const;
@@ -40,6 +46,9 @@ private:
     // The one shared counter that hands out the bands.
     std::atomic<uint32_t> nextBand_{0};
     uint32_t bandCount_ = 0;
+    // Written by the first thread to fail in a frame, read after they all left it.
+    std::atomic<bool> failed_{false};
+    std::exception_ptr failure_;
 };
 
 }  // namespace tessary

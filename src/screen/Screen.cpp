@@ -1,6 +1,7 @@
 #include <tessary/screen/Screen.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -44,9 +45,15 @@ Screen::~Screen() {
     frameThread_.stop();
 }
 
+void Screen::stopFrameThread() {
+    // A frame thread asleep until a time of its own is woken for the interrupt.
+    if (frameThread_.isStarted()) frameLoop_->requestStop();
+    frameThread_.stop();
+}
+
 std::shared_ptr<ImageSprite> Screen::createImageSprite(int32_t id, int32_t x, int32_t y, int32_t zOrder,
                                                        std::shared_ptr<Image> image) {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     auto sprite = std::make_shared<ImageSprite>(spriteManager_, spriteDrawer_, id, x, y, zOrder, std::move(image));
     spriteManager_->add(sprite);
     return sprite;
@@ -81,30 +88,54 @@ std::shared_ptr<ISprite> Screen::findSpriteAt(const Point& point) const {
 
 std::shared_ptr<FillRectSprite> Screen::createFillRectSprite(int32_t id, const Rect& rect, int32_t zOrder,
                                                              const Color& color) {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     auto sprite = std::make_shared<FillRectSprite>(spriteManager_, spriteDrawer_, id, rect, zOrder, color);
     spriteManager_->add(sprite);
     return sprite;
 }
 
 void Screen::addFrameCallback(FrameCallback callback) {
-    // An empty callback would fail every pass and starve the ones after it.
+    // An empty callback would fail every pass.
     if (!callback) throw std::invalid_argument("tessary::Screen::addFrameCallback: empty callback");
     frameLoop_->addCallback(std::move(callback));
 }
 
+void Screen::addFrameCallback(TimedFrameCallback callback) {
+    if (!callback) throw std::invalid_argument("tessary::Screen::addFrameCallback: empty callback");
+    frameLoop_->addCallback(std::move(callback));
+}
+
+// Both wake a resting loop when they release the frame lock: the drawer is dirty then.
 void Screen::invalidateAll() {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
-    frameLoop_->wake();
 }
 
 void Screen::setBackground(const Color& color) {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     spriteDrawer_->setBackground(color);
     spriteDrawer_->invalidate(Rect{0, 0, width_, height_});
-    frameLoop_->wake();
 }
+
+void Screen::requestFrame() { frameLoop_->requestPass(0); }
+
+void Screen::requestFrameAt(uint64_t time) { frameLoop_->requestPass(time); }
+
+void Screen::setFrameRateLimit(double framesPerSecond) {
+    if (!std::isfinite(framesPerSecond) || framesPerSecond < 0) {
+        throw std::invalid_argument(
+            "tessary::Screen::setFrameRateLimit: the rate must be a finite number of frames per second, 0 or more");
+    }
+    frameLoop_->setFrameRateLimit(framesPerSecond);
+}
+
+double Screen::getFrameRateLimit() const { return frameLoop_->getFrameRateLimit(); }
+
+uint64_t Screen::getFailureCount() const { return frameLoop_->getFailureCount(); }
+
+std::exception_ptr Screen::getLastFailure() const { return frameLoop_->getLastFailure(); }
+
+void Screen::setFailureHandler(FailureHandler handler) { frameLoop_->setFailureHandler(std::move(handler)); }
 
 uint64_t Screen::getBackgroundFillCount() const { return spriteDrawer_->getBackgroundFillCount(); }
 
@@ -123,21 +154,31 @@ void Screen::refuseFromFrameThread(const char* operation) const {
 
 void Screen::start() {
     refuseFromFrameThread("start");
-    frameThread_.stop();
+    stopFrameThread();
+    frameLoop_->prepareRun();
     frameThread_.start([loop = frameLoop_](ThreadNotifier& notifier) { loop->run(notifier); });
     if (!frameThread_.isStarted()) {
         throw std::runtime_error("tessary::Screen::start: the system refused to create the frame thread");
+    }
+    // What the frame thread cannot set up without, it reports here, and ends.
+    if (const std::exception_ptr failure = frameLoop_->waitUntilStarted()) {
+        frameThread_.stop();
+        std::rethrow_exception(failure);
     }
 }
 
 void Screen::stop() {
     refuseFromFrameThread("stop");
-    frameThread_.stop();
+    stopFrameThread();
 }
+
+bool Screen::isRunning() const { return frameThread_.isStarted() && frameLoop_->isLooping(); }
 
 uint64_t Screen::getPassCount() const { return frameLoop_->getPassCount(); }
 
 uint64_t Screen::getComposedFrameCount() const { return frameLoop_->getComposedFrameCount(); }
+
+uint64_t Screen::getShownFrameCount() const { return frameLoop_->getShownFrameCount(); }
 
 uint64_t Screen::getPauseCount() const { return frameLoop_->getPauseCount(); }
 

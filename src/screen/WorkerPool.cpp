@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__GLIBCXX__)
@@ -12,6 +13,7 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Thread.h>
+#include "platform/ScopeExit.h"
 #include "platform/SpinWait.h"
 #include "screen/FrameGate.h"
 #include "screen/FrameJob.h"
@@ -57,47 +59,18 @@ uint32_t waitForNextFrame(const WorkerContext& context, uint32_t seen, ThreadNot
     }
 }
 
-class GateMembership {
-public:
-    explicit GateMembership(FrameGate& gate) : gate_(gate) {}
-    ~GateMembership() { gate_.leave(); }
-    GateMembership(const GateMembership&) = delete;
-    GateMembership& operator=(const GateMembership&) = delete;
-
-private:
-    FrameGate& gate_;
-};
-
 void workerBody(const WorkerContext& context, ThreadNotifier& notifier) {
     uint32_t seen = 0;
     for (;;) {
         seen = waitForNextFrame(context, seen, notifier);
         // Late for a frame that is already closed: wait for the next one.
         if (!context.gate->enter()) continue;
-        const GateMembership membership(*context.gate);
-        try {
-            context.job->drawBands(*context.bandImage);
-#if defined(__GLIBCXX__)
-        } catch (abi::__forced_unwind&) {
-            throw;
-#endif
-        } catch (...) {
-            // The band in hand is lost; the others take the rest of the frame.
-        }
+        const ScopeExit leave([&context] { context.gate->leave(); });
+        // A failure loses the band in hand and fails the frame; the others
+        // take the rest of it.
+        context.job->drawBands(*context.bandImage);
     }
 }
-
-// Closes the frame however the frame thread's own drawing ends.
-class FrameClosing {
-public:
-    explicit FrameClosing(FrameGate& gate) : gate_(gate) {}
-    ~FrameClosing() { gate_.closeAndWait(); }
-    FrameClosing(const FrameClosing&) = delete;
-    FrameClosing& operator=(const FrameClosing&) = delete;
-
-private:
-    FrameGate& gate_;
-};
 
 }  // namespace
 
@@ -107,21 +80,26 @@ struct WorkerPool::Worker {
     std::shared_ptr<std::atomic<bool>> sleeping;
 };
 
-WorkerPool::WorkerPool(FrameJob& job, uint32_t count) : job_(job), gate_(std::make_unique<FrameGate>()) {
+WorkerPool::WorkerPool(FrameJob& job, uint32_t count) : job_(job) {
     try {
         workers_.reserve(count);
-    } catch (const std::exception&) {
+    } catch (...) {
+        startFailure_ = std::current_exception();
         return;  // no worker threads: the frame thread draws alone
     }
     for (uint32_t i = 0; i < count; ++i) {
         try {
             Worker worker{std::make_shared<Thread>(), std::make_shared<Event>(),
                           std::make_shared<std::atomic<bool>>(false)};
-            const WorkerContext context{&job, gate_.get(), worker.startEvent, worker.sleeping, job.makeBandImage()};
+            const WorkerContext context{&job, &gate_, worker.startEvent, worker.sleeping, job.makeBandImage()};
             worker.thread->start([context](ThreadNotifier& notifier) { workerBody(context, notifier); });
-            if (worker.thread->isStarted()) workers_.push_back(std::move(worker));
-        } catch (const std::exception&) {
+            if (!worker.thread->isStarted()) {
+                throw std::runtime_error("tessary::Screen::start: the system refused a render worker thread");
+            }
+            workers_.push_back(std::move(worker));
+        } catch (...) {
             // One worker fewer.
+            if (!startFailure_) startFailure_ = std::current_exception();
         }
     }
 }
@@ -131,7 +109,7 @@ WorkerPool::~WorkerPool() { shutdown(); }
 std::size_t WorkerPool::getThreadCount() const { return workers_.size(); }
 
 void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongside) {
-    gate_->open();
+    gate_.open();
     for (Worker& worker : workers_) {
         if (!worker.sleeping->exchange(false, std::memory_order_seq_cst)) continue;
         try {
@@ -140,7 +118,8 @@ void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongs
             // It misses this frame; its bands are taken by the others.
         }
     }
-    const FrameClosing closing(*gate_);
+    // Closes the frame however the frame thread's own drawing ends.
+    const ScopeExit closing([this] { gate_.closeAndWait(); });
     if (workers_.empty()) {
         // Nobody draws beside it: the calling thread draws first, so that
         // `alongside` ends the frame as it would end a pass without one, and
@@ -169,16 +148,10 @@ void WorkerPool::runFrame(IImage& bandImage, const std::function<void()>& alongs
 }
 
 void WorkerPool::finishFrame() noexcept {
-    if (frameThreadImage_ != nullptr) {
-        try {
-            job_.drawBands(*frameThreadImage_);
-        } catch (...) {
-            // Like any drawing thread's failure: the band in hand is lost;
-            // here nobody is left to take the rest.
-            job_.abandon();
-        }
-    }
-    gate_->closeAndWait();
+    // After a failure nobody is left to take the rest: the frame has failed
+    // anyway and is drawn again whole.
+    if (frameThreadImage_ != nullptr && !job_.drawBands(*frameThreadImage_)) job_.abandon();
+    gate_.closeAndWait();
 }
 
 void WorkerPool::shutdown() {

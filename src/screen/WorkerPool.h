@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "screen/FrameGate.h"
+
 namespace tessary {
 
-class FrameGate;
 class FrameJob;
 class IImage;
 
@@ -20,7 +22,8 @@ class WorkerPool {
 public:
     // Starts up to `count` worker threads over `job`, which must outlive the
     // pool. Threads that cannot be made are left out: the others, and the
-    // frame thread, take their bands.
+    // frame thread, take their bands (getStartFailure() tells why). Throws
+    // when the pool itself cannot be set up.
     WorkerPool(FrameJob& job, uint32_t count);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -29,10 +32,10 @@ public:
     // Hands the job's opened frame to the workers, runs `alongside` on the
     // calling thread while they draw, then draws bands into `bandImage` until
     // none is left, and returns once every worker that took part has left the
-    // frame, also when the calling thread's own drawing throws. Whatever
-    // `alongside` throws is thrown again once the frame is complete. Without
-    // worker threads the calling thread draws the frame first and then runs
-    // `alongside`.
+    // frame. Whatever `alongside` throws is thrown again once the frame is
+    // complete; a drawing thread's failure is the job's (FrameJob::getFailure).
+    // Without worker threads the calling thread draws the frame first and
+    // then runs `alongside`.
     void runFrame(IImage& bandImage, const std::function<void()>& alongside);
     // From inside `alongside`: draws on the calling thread the bands nobody
     // has taken, and returns once every band of the frame is presented (or
@@ -43,12 +46,16 @@ public:
 
     // Threads the pool holds: started and not yet joined.
     std::size_t getThreadCount() const;
+    // Why the first worker thread left out could not be started; none when
+    // every one started.
+    std::exception_ptr getStartFailure() const { return startFailure_; }
 
 private:
     struct Worker;
 
     FrameJob& job_;
-    const std::unique_ptr<FrameGate> gate_;
+    FrameGate gate_;
+    std::exception_ptr startFailure_;
     // The calling thread's band image while runFrame runs.
     IImage* frameThreadImage_ = nullptr;
     std::vector<Worker> workers_;

@@ -379,7 +379,7 @@ bool SpriteDrawer::State::drawCommand(const DrawCommand& command, const Rect& di
     return true;
 }
 
-void SpriteDrawer::abandonFrame() { state_->foldOpenFrameBack(); }
+void SpriteDrawer::abandonFrame() noexcept { state_->foldOpenFrameBack(); }
 
 void SpriteDrawer::endFrame() { state_->endFrame(); }
 

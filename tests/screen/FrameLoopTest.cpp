@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -29,6 +35,7 @@
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ImageSprite.h>
 #include <tessary/thread/Event.h>
+#include <tessary/thread/Exception.h>
 #include <tessary/thread/Thread.h>
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
@@ -335,7 +342,7 @@ TEST(FrameLoopPassTest, APassWithNothingDirtyComposesNothingAndStillRunsTheCallb
     EXPECT_EQ(0u, dc.getPresentationCount());
 }
 
-TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) {
+TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardIsReportedAndStays) {
     MemoryDeviceContext dc(64, 64);
     PassCounter passes;
     int calls = 0;  // the frame thread's
@@ -353,6 +360,10 @@ TEST(FrameLoopPassTest, ACallbackThatThrowsSomethingNonStandardEndsOnlyItsPass) 
     EXPECT_TRUE(waitForComposedFrames(screen, 2));
     EXPECT_TRUE(screen.isRunning());
     screen.stop();
+    EXPECT_EQ(1u, screen.getFailureCount());
+    // Kept as a standard error that names what happened.
+    ASSERT_TRUE(screen.getLastFailure());
+    EXPECT_THROW(std::rethrow_exception(screen.getLastFailure()), std::runtime_error);
 }
 
 TEST(FrameLoopPassTest, WithWorkerThreadsTheCallbacksRunWhileTheFrameOfTheirPassIsDrawn) {
@@ -442,7 +453,7 @@ TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     });
     screen.addFrameCallback([&](Screen&) -> bool {
         log.push_back("C");
-        if (++cCalls == 2) throw std::runtime_error("a failing callback ends its pass");
+        if (++cCalls == 2) throw std::runtime_error("a failing callback");
         return false;
     });
     screen.addFrameCallback([&](Screen&) {
@@ -454,13 +465,14 @@ TEST(FrameLoopPassTest, CallbacksRunInOrderAndThoseThatReturnTrueRunOnce) {
     screen.stop();
 
     const std::vector<std::string> expected = {"A", "B", "C", "D",   // pass 1
-                                               "A", "C",             // pass 2: C fails, D waits
+                                               "A", "C", "D",        // pass 2: C fails, D runs all the same
                                                "A", "C", "D",        // pass 3: A adds N
                                                "A", "C", "D", "N",   // pass 4
                                                "A", "C", "D", "N"};  // pass 5
     ASSERT_GE(log.size(), expected.size());
     log.resize(expected.size());
     EXPECT_EQ(expected, log);
+    EXPECT_EQ(1u, screen.getFailureCount());
 }
 
 TEST(FrameLoopPassTest, ACallbackCannotStopOrRestartItsOwnFrameThread) {
@@ -700,6 +712,61 @@ TEST_F(FrameLoopThreadsTest, AFrameThreadTheSystemRefusesLeavesTheScreenStopped)
     EXPECT_TRUE(screen.isRunning());
     screen.stop();
     EXPECT_TRUE(waitForThreadCount(baseline_));
+}
+
+// Leaves exactly `spare` descriptors to open for as long as it lives: the
+// holes below the highest open descriptor are filled, and the limit set just
+// above it.
+class ScarceDescriptors {
+public:
+    explicit ScarceDescriptors(int spare) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(fds)) highest = std::max(highest, std::atoi(entry->d_name));
+            closedir(fds);
+        }
+        for (;;) {
+            const int filler = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (filler < 0) break;
+            fillers_.push_back(filler);
+            if (filler >= highest) break;
+        }
+        rlimit scarce = saved_;
+        scarce.rlim_cur = static_cast<rlim_t>(std::max(highest, fillers_.empty() ? 0 : fillers_.back()) + 1 + spare);
+        setrlimit(RLIMIT_NOFILE, &scarce);
+    }
+    ~ScarceDescriptors() {
+        setrlimit(RLIMIT_NOFILE, &saved_);
+        for (const int filler : fillers_) close(filler);
+    }
+    ScarceDescriptors(const ScarceDescriptors&) = delete;
+    ScarceDescriptors& operator=(const ScarceDescriptors&) = delete;
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+// The frame thread's own interrupt event is made by start(); the render
+// workers' frame gate, on the frame thread, finds no descriptor left. start()
+// reports that, and the Screen stays stopped until it can start.
+TEST(FrameLoopStartTest, AFrameThreadThatCannotSetItselfUpFailsItsStart) {
+    MemoryDeviceContext dc(64, 64);
+    Screen screen(dc, 64, 64, fixedWorkers(2));
+    buildStillScene(screen);
+    {
+        const ScarceDescriptors scarce(1);
+        EXPECT_THROW(screen.start(), Win32Exception);
+        EXPECT_FALSE(screen.isRunning());
+    }
+    EXPECT_EQ(1u, screen.getFailureCount());
+    EXPECT_THROW(std::rethrow_exception(screen.getLastFailure()), Win32Exception);
+    screen.start();
+    EXPECT_TRUE(screen.isRunning());
+    EXPECT_TRUE(waitForComposedFrames(screen, 1));
+    screen.stop();
+    expectStillScene(dc);
 }
 
 // The test clock: time moves only when a test moves it.

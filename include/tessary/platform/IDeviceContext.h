@@ -22,6 +22,13 @@ public:
     /// apart; the fourth byte is ignored. Called from any thread (a render
     /// worker or the frame thread), by one thread at a time unless
     /// allowsConcurrentPresentation() is true.
+    ///
+    /// It may throw. The frame then counts as failed: the Screen reports the
+    /// error (Screen::getLastFailure()) and its next pass draws and presents
+    /// every dirty rectangle of that frame again, those already presented
+    /// included, so a window that recovers shows the right picture without
+    /// being invalidated. A throw from a presentation the program makes
+    /// itself (Screen::presentBand) reaches the program.
     virtual void present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) = 0;
 
     /// True when present() may run on several threads at once for

@@ -4,6 +4,7 @@
 // thread and copies composed bands to the window.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -28,8 +29,12 @@ class SpriteManager;
 
 /// Called once per pass of the frame loop, on the frame thread, with frameLock
 /// held: the place to move, show, hide and restyle sprites. Returning true
-/// removes it after that call. It may hold a plain pointer to what it needs,
-/// as long as the owner stops the Screen before that goes.
+/// removes it after that call; returning false keeps it, to be called again in
+/// the next pass, so a Screen with such a callback runs pass after pass (at the
+/// frame-rate limit when one is set) and never rests: a callback that can tell
+/// when it changed nothing is better written as a TimedFrameCallback. It may
+/// hold a plain pointer to what it needs, as long as the owner stops the
+/// Screen before that goes.
 ///
 /// In a pass that composes a frame, the callbacks run while the render
 /// workers draw that frame, which they take from the state it had when the
@@ -37,7 +42,42 @@ class SpriteManager;
 /// pixels of an Image that a sprite shows must therefore not be written in a
 /// callback (give the sprite its image before it is shown, or keep the image
 /// unchanged while the Screen runs).
+///
+/// A callback that throws stays registered and is called again in the next
+/// pass. Its failure is counted, kept and handed to the failure handler (see
+/// Screen::getLastFailure()), and the pass goes on with the next callback, so
+/// one failing callback never holds the others up.
 using FrameCallback = std::function<bool(Screen&)>;
+
+/// The time of one pass of the frame loop, for motion that does not depend
+/// on the frame rate. Times are microseconds of getMicrosecondTime()'s
+/// monotonic clock.
+struct FrameInfo {
+    /// When the pass began.
+    uint64_t time = 0;
+    /// Since the previous pass began; 0 in the first pass after start().
+    uint64_t interval = 0;
+};
+
+/// What a TimedFrameCallback asks of the frame loop after its call.
+enum class FrameResult {
+    /// Call it again in the next pass: it is moving something.
+    Continue,
+    /// It changed nothing that needs another pass: as far as it is
+    /// concerned the loop may rest until something else needs a pass (see
+    /// Screen::requestFrame()). It is called in every pass the loop runs.
+    Idle,
+    /// Remove it after this call.
+    Remove,
+};
+
+/// A frame callback that is told the time of its pass and says whether the
+/// loop may rest. Everything said of FrameCallback holds for it too.
+using TimedFrameCallback = std::function<FrameResult(Screen&, const FrameInfo&)>;
+
+/// Receives every failure of the frame loop (see Screen::getLastFailure()), on
+/// the frame thread with frameLock held. What it throws is ignored.
+using FailureHandler = std::function<void(std::exception_ptr failure)>;
 
 /// The composition surface of one window. It owns the sprites (through its
 /// SpriteManager) and its SpriteDrawer, creates sprites, keeps the frame
@@ -49,6 +89,24 @@ using FrameCallback = std::function<bool(Screen&)>;
 /// frame callbacks or while the Screen is stopped. The operations that say
 /// they take frameLock are safe from any thread; start(), stop() and the
 /// destructor belong to the owner's thread, never to a frame callback.
+///
+/// Pace: the frame loop rests, running no pass, while nothing is dirty, every
+/// callback of the last pass was a TimedFrameCallback that returned
+/// FrameResult::Idle (or there is none), no callback was added and no pass
+/// was requested. It wakes when any of that changes: whoever releases
+/// frameLock with the drawer dirty wakes it (invalidateAll(), setBackground(),
+/// a sprite changed under the lock), and so do addFrameCallback(),
+/// requestFrame(), the time given to requestFrameAt(), stop() and the
+/// destructor. While it runs, setFrameRateLimit() spaces its passes.
+///
+/// Pictures: a frame redraws only its dirty rectangles, and where translucent
+/// layers cover one, its bytes may differ from a full redraw of the same state
+/// (invalidateAll()) by up to 1 per channel for each translucent layer: the
+/// kernels blend the pixels at the edges of a clipped run exactly and those
+/// between them with a faster split arithmetic, and where a run is clipped
+/// follows how the dirty area was cut. Opaque and fully transparent layers
+/// give the same bytes either way. Screenshots of translucent scenes are
+/// compared with that tolerance.
 class TESSARY_API Screen {
 public:
     /// The widest Screen.
@@ -117,11 +175,14 @@ public:
     /// last frame. Takes frameLock, so it is safe where the setters are.
     std::shared_ptr<ISprite> findSpriteAt(const Point& point) const;
 
+    ///@{
     /// Appends a callback after those already registered. Takes frameLock, so
     /// it may be called while the frame thread runs, also from a callback (the
-    /// new one first runs in the next pass). An empty callback raises
-    /// std::invalid_argument.
+    /// new one first runs in the next pass, and a resting loop wakes for it).
+    /// An empty callback raises std::invalid_argument.
     void addFrameCallback(FrameCallback callback);
+    void addFrameCallback(TimedFrameCallback callback);
+    ///@}
 
     /// The next pass redraws and presents the whole area. Takes frameLock.
     void invalidateAll();
@@ -137,10 +198,50 @@ public:
     /// lowest sprite is an opaque Normal rectangle over all of it needs none.
     uint64_t getBackgroundFillCount() const;
 
-    /// At rest, with nothing dirty and no callback, the frame thread sleeps
-    /// until invalidateAll, setBackground, addFrameCallback, stop or
-    /// destruction. Sprites change only under frameLock, that is in frame
-    /// callbacks or while stopped, so nothing else can make anything dirty.
+    /// Asks for a pass even if nothing needs one: a resting loop wakes, and a
+    /// call from a callback makes the loop run one more pass after the
+    /// current one. Takes frameLock.
+    void requestFrame();
+    /// Asks for a pass once getMicrosecondTime() reaches `time`: a loop that
+    /// would rest longer wakes then (a callback that blinks a cursor returns
+    /// FrameResult::Idle after asking for its next pass this way). The
+    /// earliest time asked for counts; a pass that begins at it or later
+    /// serves it. Takes frameLock.
+    void requestFrameAt(uint64_t time);
+
+    /// Spaces the passes of the frame loop so that no more than
+    /// framesPerSecond of them begin per second: the frame thread sleeps
+    /// between them (interruptibly, stop() does not wait for the sleep) instead
+    /// of running the next at once. Counted from slot to slot, so a pass that
+    /// begins a little late does not lower the rate. 0, the default, is no
+    /// limit: a pass follows the previous one at once, with a 1 ms pause after
+    /// any pass that ends more than 20 ms after the last pause. Any thread; a
+    /// sleeping loop takes the new limit at once. Throws std::invalid_argument
+    /// for a negative, infinite or NaN rate.
+    void setFrameRateLimit(double framesPerSecond);
+    /// The limit set, 0 for none.
+    double getFrameRateLimit() const;
+
+    ///@{
+    /// Failures of the frame loop: a frame that could not be drawn or
+    /// presented whole (present() threw, memory ran out, a render worker
+    /// failed), a callback that threw, a render worker that could not be
+    /// started, a failure to start the frame thread. Each counts once (a frame
+    /// with the first error that arose in it), is kept as the last failure and
+    /// goes to the failure handler. The loop goes on: a frame that failed
+    /// leaves its dirty rectangles to the next pass, which draws them again,
+    /// so that nothing is lost once the cause is gone. Any thread may ask.
+    ///
+    /// The failure is kept as thrown when it derives from std::exception, so
+    /// whatever the exception object holds stays alive until a later failure
+    /// replaces it; anything else is kept as a std::runtime_error that says
+    /// so, and the object thrown is released at once (it may hold the
+    /// Screen's last reference).
+    uint64_t getFailureCount() const;
+    std::exception_ptr getLastFailure() const;
+    ///@}
+    /// Receives each failure from now on (an empty handler: none). Takes frameLock.
+    void setFailureHandler(FailureHandler handler);
 
     /// Copies `dirty` (window coordinates) from a 32-bit band image whose row 0
     /// is window row bandTop: window pixel (x, y) receives the band's pixel at
@@ -159,28 +260,39 @@ public:
     /// once.
     void finishFrame();
 
-    /// Starts the frame thread, stopping a running one first. Throws
-    /// std::runtime_error when the system refuses the thread (the Screen then
-    /// stays stopped) and std::logic_error when called from the frame thread.
+    /// Starts the frame thread, stopping a running one first, and returns once
+    /// it runs with its render workers. Throws std::runtime_error when the
+    /// system refuses the thread, and what the frame thread met when it could
+    /// not set itself up (such as a Win32Exception when the system has no
+    /// event left for its workers; counted as a failure too); the Screen then
+    /// stays stopped. A render worker thread the system refuses only leaves
+    /// its bands to the others, and counts as a failure. Throws
+    /// std::logic_error when called from the frame thread.
     void start();
     /// Interrupts the frame thread and waits for it; it stops its workers
     /// before it ends, so no thread of this Screen runs afterwards. Returns at
     /// once when stopped. Throws std::logic_error when called from the frame thread.
     void stop();
-    /// Started and not stopped since; for the thread that starts and stops it.
-    bool isRunning() const { return frameThread_.isStarted(); }
+    /// Started and not stopped since, and the frame thread still loops; for
+    /// the thread that starts and stops it.
+    bool isRunning() const;
 
     ///@{
     /// Passes of the frame loop, frames composed (passes that found something
-    /// dirty) and pacing pauses taken, since construction. Any thread may ask.
+    /// dirty), frames shown whole (composed frames every band of which was
+    /// presented without failure) and pacing pauses taken (without a limit the
+    /// 1 ms pauses, under one each sleep before a pass), since construction.
+    /// Any thread may ask.
     uint64_t getPassCount() const;
     uint64_t getComposedFrameCount() const;
+    uint64_t getShownFrameCount() const;
     uint64_t getPauseCount() const;
     ///@}
 
 private:
     static int32_t checkedWidth(int32_t width, int32_t height);
     void refuseFromFrameThread(const char* operation) const;
+    void stopFrameThread();
 
     // Declared in the order of construction; members are destroyed in reverse,
     // after the destructor has stopped the frame thread.

@@ -127,11 +127,11 @@ public:
 
     /// Closes the open frame; what arrived while it was open stays pending.
     void endFrame();
-
     /// Closes the open frame like endFrame(), for a frame that could not be
     /// drawn or presented wholly: its dirty rectangles go back to the pending
-    /// ones, so the next frame draws them again. Nothing when no frame is open.
-    void abandonFrame();
+    /// ones, so the next frame draws them again. Nothing when no frame is
+    /// open. Never throws.
+    void abandonFrame() noexcept;
 
     ///@{
     /// The target's size and its cut into bands (the last band may be shorter).
