@@ -44,6 +44,21 @@ private:
     WorkerPool*& mark_;
 };
 
+// Once the frame's last band is presented, however the pass went on, the
+// device context hears that the frame is whole; not when the Screen went
+// meanwhile, as its owner may have released the device context.
+struct FrameCompletion {
+    BandPresenter& presenter;
+    Screen* const& screen;
+    ~FrameCompletion() {
+        try {
+            if (screen != nullptr) presenter.completeFrame();
+        } catch (...) {
+            // The device context's own failure; the frame is drawn all the same.
+        }
+    }
+};
+
 // A notifier that cannot be asked could never report the stop either; leaving
 // is the only way to stay stoppable.
 bool shouldLeave(const ThreadNotifier& notifier) {
@@ -179,6 +194,7 @@ void FrameLoop::composeFrame(WorkerPool& workers) {
     // With worker threads drawing, the drawer's share of the next frame is
     // taken now too, instead of while they wait for it.
     const bool drawnBeside = workers.getThreadCount() > 0;
+    const FrameCompletion completion{presenter_, screen_};
     workers.runFrame(*ownBandImage_, [this, drawnBeside] {
         runCallbacks();
         if (drawnBeside && screen_ != nullptr) drawer_->prepareNextFrame();
