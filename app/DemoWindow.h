@@ -2,7 +2,7 @@
 // What the demo's window does with its events: it creates the Scene with the
 // window and destroys it when the window closes, turns exposure into a full
 // redraw, writes the frame rate into the title once a second, keeps the cursor
-// position fresh for the frame thread and pushes presented pixels to the screen.
+// position fresh for the frame thread and pushes whole frames to the screen.
 // Main thread only.
 
 #include <SDL.h>
@@ -23,7 +23,7 @@ class SdlWindow;
 class DemoWindow {
 public:
     struct EventTypes {
-        uint32_t wake;   // posted by render workers after presenting
+        uint32_t wake;   // posted by the frame thread when a frame is whole
         uint32_t title;  // posted by the title timer
     };
 
@@ -47,10 +47,9 @@ public:
     // Pointer moves that bring no event (a warp, motion outside the window)
     // reach the follower within this time.
     static constexpr uint32_t kCursorPollMs = 4;
-    // Pushing pixels to the display costs a round trip to the display server,
-    // during which no worker can present: frames that come faster than this
-    // are pushed together, one copy per band (still far above any display's
-    // refresh rate).
+    // Pushing pixels to the display costs a round trip to the display server:
+    // frames that come faster than this are skipped, and the newest whole one
+    // is pushed, one copy per band (still far above any display's refresh rate).
     static constexpr uint32_t kFlushIntervalMs = 2;
 
 private:

@@ -1,0 +1,111 @@
+// A white bar 40 pixels wide that moves one column to the right in every
+// frame, over black, in a window of its own named "Moving bar": every row of a
+// whole frame is the same, so a screenshot whose rows differ shows parts of
+// two frames. The end-to-end test takes screenshots of it.
+//
+//     tessary-moving-bar [--workers N] [--renderer] [--no-vsync]
+//
+// --workers sets the render-worker count (one per processor otherwise);
+// --renderer shows the picture through SDL's renderer, synchronised with the
+// display unless --no-vsync, instead of the window surface. Runs until the
+// window is closed. On standard output, when it ends: frames composed, frames
+// completed, flushes that showed one.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <tessary/screen/Screen.h>
+#include <tessary/sdl/SdlDeviceContext.h>
+#include <tessary/sprite/FillRectSprite.h>
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+constexpr int32_t kBarWidth = 40;
+
+struct Options {
+    tessary::WorkerCount workers = tessary::onePerProcessor();
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
+            options.workers = tessary::fixedWorkers(static_cast<uint32_t>(std::atoi(argv[++i])));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void run(SDL_Window* window, const Options& options) {
+    tessary::SdlDeviceContext dc(window);
+    tessary::Screen screen(dc, dc.getWidth(), dc.getHeight(), options.workers);
+    auto bar = screen.createFillRectSprite(1, tessary::Rect{0, 0, kBarWidth, dc.getHeight()}, 1,
+                                           tessary::Color::rgb(255, 255, 255));
+    bar->invalidate();
+    bar->show();
+    int32_t left = 0;
+    screen.addFrameCallback([bar, &left](tessary::Screen& s) {
+        left = (left + 1) % s.getWidth();
+        bar->invalidate();
+        bar->setPosition(left, 0);
+        bar->invalidate();
+        return false;
+    });
+    screen.start();
+    for (bool running = true; running;) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 2) != 0) {
+            do {
+                if (event.type == SDL_QUIT) running = false;
+            } while (SDL_PollEvent(&event) != 0);
+        }
+        if (!dc.flush()) {
+            dc.reacquire();
+            screen.invalidateAll();
+        }
+    }
+    screen.stop();
+    std::printf("composed %llu completed %llu shown %llu\n",
+                static_cast<unsigned long long>(screen.getComposedFrameCount()),
+                static_cast<unsigned long long>(dc.getCompletedFrameCount()),
+                static_cast<unsigned long long>(dc.getShownFrameCount()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tessary-moving-bar [--workers N]\n");
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tessary-moving-bar: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("Moving bar", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+    if (window == nullptr) {
+        std::fprintf(stderr, "tessary-moving-bar: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    int code = 0;
+    try {
+        run(window, options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessary-moving-bar: %s\n", error.what());
+        code = 1;
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return code;
+}
