@@ -21,6 +21,7 @@
 
 #include <tessary/screen/Screen.h>
 #include <tessary/sdl/SdlDeviceContext.h>
+#include <tessary/sdl/SdlRendererDeviceContext.h>
 #include <tessary/sprite/FillRectSprite.h>
 
 namespace {
@@ -31,12 +32,18 @@ constexpr int32_t kBarWidth = 40;
 
 struct Options {
     tessary::WorkerCount workers = tessary::onePerProcessor();
+    bool renderer = false;
+    bool vsync = true;
 };
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
             options.workers = tessary::fixedWorkers(static_cast<uint32_t>(std::atoi(argv[++i])));
+        } else if (std::strcmp(argv[i], "--renderer") == 0) {
+            options.renderer = true;
+        } else if (std::strcmp(argv[i], "--no-vsync") == 0) {
+            options.vsync = false;
         } else {
             return false;
         }
@@ -44,8 +51,16 @@ bool parse(int argc, char** argv, Options& options) {
     return true;
 }
 
-void run(SDL_Window* window, const Options& options) {
-    tessary::SdlDeviceContext dc(window);
+// What the two device contexts do differently when a flush fails.
+void recover(tessary::SdlDeviceContext& dc, tessary::Screen& screen) {
+    dc.reacquire();
+    screen.invalidateAll();
+}
+
+void recover(tessary::SdlRendererDeviceContext& dc, tessary::Screen&) { dc.repaint(); }
+
+template <typename DeviceContext>
+void run(DeviceContext& dc, const Options& options) {
     tessary::Screen screen(dc, dc.getWidth(), dc.getHeight(), options.workers);
     auto bar = screen.createFillRectSprite(1, tessary::Rect{0, 0, kBarWidth, dc.getHeight()}, 1,
                                            tessary::Color::rgb(255, 255, 255));
@@ -67,10 +82,7 @@ void run(SDL_Window* window, const Options& options) {
                 if (event.type == SDL_QUIT) running = false;
             } while (SDL_PollEvent(&event) != 0);
         }
-        if (!dc.flush()) {
-            dc.reacquire();
-            screen.invalidateAll();
-        }
+        if (!dc.flush()) recover(dc, screen);
     }
     screen.stop();
     std::printf("composed %llu completed %llu shown %llu\n",
@@ -79,12 +91,27 @@ void run(SDL_Window* window, const Options& options) {
                 static_cast<unsigned long long>(dc.getShownFrameCount()));
 }
 
+void run(SDL_Window* window, const Options& options) {
+    if (options.renderer) {
+        tessary::SdlRendererDeviceContext::Options rendering;
+        rendering.vsync = options.vsync;
+        tessary::SdlRendererDeviceContext dc(window, kWidth, kHeight, rendering);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(SDL_GetRenderer(window), &info);
+        std::printf("renderer %s%s\n", info.name, dc.isVsynced() ? " vsync" : "");
+        run(dc, options);
+    } else {
+        tessary::SdlDeviceContext dc(window);
+        run(dc, options);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tessary-moving-bar [--workers N]\n");
+        std::fprintf(stderr, "usage: tessary-moving-bar [--workers N] [--renderer] [--no-vsync]\n");
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -11,8 +11,9 @@
                  exit code 1; the same without a display
                  (SDL_VIDEODRIVER=dummy), without the box
   whole-frames   the moving-bar program (--program) with 1, 2 and 3 render
-                 workers: no screenshot shows parts of two frames (its
-                 rows all alike); --screenshots sets how many per run
+                 workers on the window surface and with 2 through SDL's
+                 renderer: no screenshot shows parts of two frames (its rows
+                 all alike); --screenshots sets how many per run
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
                  interrupted, then exits with 0; without any display and no
                  driver asked for, or with a display it cannot reach, it says
@@ -441,8 +442,10 @@ def run_moving_bar(args, display, options):
 def test_whole_frames(args):
     with VirtualDisplay() as display:
         results = []
-        for workers in (1, 2, 3):
-            options = ["--workers", str(workers)]
+        runs = [["--workers", str(workers)] for workers in (1, 2, 3)]
+        # Through SDL's renderer, in step with the display where it can be.
+        runs += [["--workers", "2", "--renderer"]]
+        for options in runs:
             torn, output = run_moving_bar(args, display, options)
             log(f"{' '.join(options)}: {torn} of {args.screenshots} screenshots torn; {' '.join(output.split())}")
             results.append(torn)
