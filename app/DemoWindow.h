@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <tessary/screen/WorkerCount.h>
+#include "app/DamageOutlines.h"
 #include "app/Scene.h"
 
 namespace tessary {
@@ -39,8 +40,8 @@ public:
     // False once the window has been closed (its close button, Escape or
     // Ctrl+Q); by then the Scene and all its threads are gone.
     bool handleEvent(const SDL_Event& event);
-    // Between batches of events: refreshes the cursor and pushes what the
-    // workers presented, each when it is due. Returns how long the loop may
+    // Between batches of events: refreshes the cursor and pushes the newest
+    // whole frame, each when it is due. Returns how long the loop may
     // wait for events before it calls idle() again, in milliseconds.
     uint32_t idle();
 
@@ -68,6 +69,9 @@ private:
     // closed. The cursor and the device context outlive the Scene.
     std::shared_ptr<Scene> scene_;
     std::unique_ptr<tessary::SdlTimer> titleTimer_;
+    // Only with the damage view asked for (DamageOutlines.h).
+    std::unique_ptr<DamageOutlines> damage_;
+    const uint32_t flushIntervalMs_;
     uint32_t lastCursorPoll_ = 0;
     uint32_t lastFlush_ = 0;
     bool cursorMoved_ = false;

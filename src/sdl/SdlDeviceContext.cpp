@@ -89,19 +89,20 @@ void SdlDeviceContext::copyToSurface(const uint8_t* pixels, int32_t pitch, const
 
 bool SdlDeviceContext::flush() {
     wakePending_.store(false, std::memory_order_relaxed);
-    const bool newFrame = frames_->showChanges(
+    const std::size_t changed = frames_->showChanges(
         reshow_, [this](const uint8_t* pixels, int32_t pitch, const Rect& area) { copyToSurface(pixels, pitch, area); },
-        flushed_);
+        shown_);
     reshow_.clear();
-    if (flushed_.empty()) return true;
+    flushed_.assign(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(changed));
+    if (shown_.empty()) return true;
     pushed_.clear();
-    for (const Rect& r : flushed_) {
+    for (const Rect& r : shown_) {
         const Rect clipped{r.left, r.top, std::min(r.right, surface_->w), std::min(r.bottom, surface_->h)};
         if (coversPixels(clipped)) pushed_.push_back(toSdlRect(clipped));
     }
     // No lock is held: the frame thread completes the next frame meanwhile.
     const int result = SDL_UpdateWindowSurfaceRects(window_, pushed_.data(), static_cast<int>(pushed_.size()));
-    if (newFrame) shownFrames_.fetch_add(1, std::memory_order_relaxed);
+    if (changed > 0) shownFrames_.fetch_add(1, std::memory_order_relaxed);
     return result == 0;
 }
 

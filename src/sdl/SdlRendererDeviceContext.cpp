@@ -79,9 +79,10 @@ bool SdlRendererDeviceContext::flush() {
     const bool repaint = repaint_;
     const std::vector<Rect> whole = repaint ? std::vector<Rect>{Rect{0, 0, width_, height_}} : std::vector<Rect>{};
     uploadFailed_ = false;
-    const bool newFrame = frames_->showChanges(
-        whole, [this](const uint8_t* pixels, int32_t pitch, const Rect& area) { upload(pixels, pitch, area); },
-        flushed_);
+    const bool newFrame =
+        0 < frames_->showChanges(
+                whole, [this](const uint8_t* pixels, int32_t pitch, const Rect& area) { upload(pixels, pitch, area); },
+                flushed_);
     if (!newFrame && !repaint) return true;
     repaint_ = false;
     // Outside every lock: with vsync SDL_RenderPresent waits for the display,

@@ -111,7 +111,7 @@ bool WholeFrames::completeFrame() {
     return wasShown && !unshown_.empty();
 }
 
-bool WholeFrames::showChanges(const std::vector<Rect>& alsoShow, const Show& show, std::vector<Rect>& shown) {
+std::size_t WholeFrames::showChanges(const std::vector<Rect>& alsoShow, const Show& show, std::vector<Rect>& shown) {
     shown.clear();
     std::lock_guard<std::mutex> guard(completedLock_);
     const auto showArea = [&](const Rect& r) {
@@ -121,8 +121,8 @@ bool WholeFrames::showChanges(const std::vector<Rect>& alsoShow, const Show& sho
         shown.push_back(area);
     };
     for (const Rect& r : unshown_.get()) showArea(r);
+    const std::size_t changed = shown.size();
     for (const Rect& r : alsoShow) showArea(r);
-    const bool changed = !unshown_.empty();
     unshown_.clear();
     return changed;
 }

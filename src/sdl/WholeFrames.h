@@ -59,9 +59,9 @@ public:
     // Calls `show` for every rectangle that completed frames changed since
     // the last call, and for every one of `alsoShow`, all from the same
     // completed frame (no frame completes meanwhile), and forgets the changes.
-    // `shown` receives the rectangles `show` got, clipped to the picture.
-    // True when a frame completed since the last call changed anything.
-    bool showChanges(const std::vector<Rect>& alsoShow, const Show& show, std::vector<Rect>& shown);
+    // `shown` receives the rectangles `show` got, clipped to the picture,
+    // those of the frames first. Returns how many of them the frames changed.
+    std::size_t showChanges(const std::vector<Rect>& alsoShow, const Show& show, std::vector<Rect>& shown);
     bool hasChanges() const;
 
     // A picture of another size, keeping what both sizes share. The drawing

@@ -83,7 +83,8 @@ public:
     /// Main thread: a completed frame, or something reshow asked for, waits for a flush.
     bool hasPending() const;
 
-    /// Main thread: the rectangles the last flush showed, clipped to the window.
+    /// Main thread: the rectangles of completed frames that the last flush
+    /// showed, clipped to the window (not those reshow asked for).
     const std::vector<Rect>& getFlushedRects() const { return flushed_; }
     /// Frames the Screen completed so far. Any thread.
     uint64_t getCompletedFrameCount() const;
@@ -109,7 +110,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     bool sameLayout_ = false;  // the surface stores pixels as the bands do
     std::vector<Rect> reshow_;
-    std::vector<Rect> flushed_;
+    std::vector<Rect> shown_;    // by the last flush: the frames' first
+    std::vector<Rect> flushed_;  // the frames' part of it
     std::vector<SDL_Rect> pushed_;
 
     std::unique_ptr<WholeFrames> frames_;
