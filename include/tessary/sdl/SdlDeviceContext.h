@@ -29,6 +29,8 @@
 // calls belong to it. The first frame completed after a flush posts one event
 // of the wake-up type to SDL's queue, so a main thread waiting for events
 // flushes soon after a frame is whole. examples/window is a complete program.
+// For a picture scaled to the window, or shown in step with the display, see
+// SdlRendererDeviceContext.h.
 
 #include <SDL.h>
 

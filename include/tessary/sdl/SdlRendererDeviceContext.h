@@ -48,6 +48,7 @@ class WholeFrames;
 /// showing whole frames scaled to the window (see the top of this file).
 class SdlRendererDeviceContext final : public IDeviceContext {
 public:
+    /// How the picture reaches the display.
     struct Options {
         /// Presents in step with the display's refresh (SDL_RENDERER_PRESENTVSYNC),
         /// where the renderer can.
@@ -59,13 +60,17 @@ public:
         uint32_t wakeEventType = 0;
     };
 
+    ///@{
     /// Creates a renderer for `window` and a texture of `width` x `height`
-    /// pixels, the picture's size (give the Screen the same). `window` must
-    /// outlive this object, and this object the Screen that presents to it.
-    /// Main thread only. Throws std::invalid_argument for a size below 1 and
-    /// SdlError when SDL cannot make the renderer or the texture.
+    /// pixels, the picture's size (give the Screen the same), with `options`
+    /// or the default ones: vsync, integer scaling, a wake-up event type of
+    /// its own. `window` must outlive this object, and this object the Screen
+    /// that presents to it. Main thread only. Throws std::invalid_argument for
+    /// a size below 1 and SdlError when SDL cannot make the renderer or the
+    /// texture.
     SdlRendererDeviceContext(SDL_Window* window, int32_t width, int32_t height);
     SdlRendererDeviceContext(SDL_Window* window, int32_t width, int32_t height, const Options& options);
+    ///@}
     /// Main thread: destroys the texture and the renderer.
     ~SdlRendererDeviceContext() override;
     SdlRendererDeviceContext(const SdlRendererDeviceContext&) = delete;
