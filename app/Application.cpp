@@ -12,9 +12,9 @@
 
 #include <tessary/io/LoadImageFile.h>
 #include <tessary/pixel/Image.h>
-#include <tessary/sdl/SdlError.h>
 #include <tessary/thread/Exception.h>
 #include "app/DemoWindow.h"
+#include <tessary/sdl/SdlError.h>
 #include "app/sdl/SdlMessageBox.h"
 #include "app/sdl/SdlVideo.h"
 #include "app/sdl/SdlWindow.h"
