@@ -3,9 +3,11 @@
 // whole frame is the same, so a screenshot whose rows differ shows parts of
 // two frames. The end-to-end test takes screenshots of it.
 //
-//     tessary-moving-bar [--workers N] [--renderer] [--no-vsync]
+//     tessary-moving-bar [--workers N] [--bars N] [--renderer] [--no-vsync]
 //
 // --workers sets the render-worker count (one per processor otherwise);
+// --bars N adds N narrow translucent bars that move with it, for frames that
+// take long to compose;
 // --renderer shows the picture through SDL's renderer, synchronised with the
 // display unless --no-vsync, instead of the window surface. Runs until the
 // window is closed. On standard output, when it ends: frames composed, frames
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <tessary/screen/Screen.h>
 #include <tessary/sdl/SdlDeviceContext.h>
@@ -34,6 +37,7 @@ struct Options {
     tessary::WorkerCount workers = tessary::onePerProcessor();
     bool renderer = false;
     bool vsync = true;
+    int32_t extraBars = 0;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -42,6 +46,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.workers = tessary::fixedWorkers(static_cast<uint32_t>(std::atoi(argv[++i])));
         } else if (std::strcmp(argv[i], "--renderer") == 0) {
             options.renderer = true;
+        } else if (std::strcmp(argv[i], "--bars") == 0 && i + 1 < argc) {
+            options.extraBars = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--no-vsync") == 0) {
             options.vsync = false;
         } else {
@@ -66,12 +72,25 @@ void run(DeviceContext& dc, const Options& options) {
                                            tessary::Color::rgb(255, 255, 255));
     bar->invalidate();
     bar->show();
-    int32_t left = 0;
-    screen.addFrameCallback([bar, &left](tessary::Screen& s) {
-        left = (left + 1) % s.getWidth();
-        bar->invalidate();
-        bar->setPosition(left, 0);
-        bar->invalidate();
+    // Narrow translucent bars under it, all moving too: every frame is all
+    // dirty, and slow to compose, yet still the same in every row.
+    std::vector<std::shared_ptr<tessary::FillRectSprite>> bars{bar};
+    for (int32_t i = 0; i < options.extraBars; ++i) {
+        const int32_t x = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % dc.getWidth());
+        const auto shade = static_cast<uint8_t>(i * 37);
+        auto extra =
+            screen.createFillRectSprite(i + 2, tessary::Rect{x, 0, x + 4, dc.getHeight()}, 0,
+                                        tessary::Color::rgba(shade, static_cast<uint8_t>(255 - shade), 96, 128));
+        extra->invalidate();
+        extra->show();
+        bars.push_back(extra);
+    }
+    screen.addFrameCallback([bars](tessary::Screen& s) {
+        for (const auto& moving : bars) {
+            moving->invalidate();
+            moving->setPosition((moving->getX() + 1) % s.getWidth(), 0);
+            moving->invalidate();
+        }
         return false;
     });
     screen.start();
@@ -111,7 +130,7 @@ void run(SDL_Window* window, const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tessary-moving-bar [--workers N] [--renderer] [--no-vsync]\n");
+        std::fprintf(stderr, "usage: tessary-moving-bar [--workers N] [--bars N] [--renderer] [--no-vsync]\n");
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

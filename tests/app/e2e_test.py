@@ -10,9 +10,9 @@
                  standard error with a line naming the file, a message box,
                  exit code 1; the same without a display
                  (SDL_VIDEODRIVER=dummy), without the box
-  whole-frames   the moving-bar program (--program) with 1, 2 and 3 render
-                 workers on the window surface and with 2 through SDL's
-                 renderer: no screenshot shows parts of two frames (its rows
+  whole-frames   the moving-bar program (--program) with 1 and 2 render
+                 workers on the window surface, with 2 and 10,000 more bars,
+                 and with 2 through SDL's renderer: no screenshot shows parts of two frames (its rows
                  all alike); --screenshots sets how many per run
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
                  interrupted, then exits with 0; without any display and no
@@ -442,7 +442,9 @@ def run_moving_bar(args, display, options):
 def test_whole_frames(args):
     with VirtualDisplay() as display:
         results = []
-        runs = [["--workers", str(workers)] for workers in (1, 2, 3)]
+        runs = [["--workers", str(workers)] for workers in (1, 2)]
+        # Frames slow to compose: 10,000 narrow bars moving with it.
+        runs += [["--workers", "2", "--bars", "10000"]]
         # Through SDL's renderer, in step with the display where it can be.
         runs += [["--workers", "2", "--renderer"]]
         for options in runs:
