@@ -12,8 +12,9 @@
                  (SDL_VIDEODRIVER=dummy), without the box
   whole-frames   the moving-bar program (--program) with 1 and 2 render
                  workers on the window surface, with 2 and 10,000 more bars,
-                 and with 2 through SDL's renderer: no screenshot shows parts of two frames (its rows
-                 all alike); --screenshots sets how many per run
+                 and with 2 through SDL's renderer: no screenshot shows parts
+                 of two frames (its rows all alike); --screenshots sets how
+                 many per run
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
                  interrupted, then exits with 0; without any display and no
                  driver asked for, or with a display it cannot reach, it says
