@@ -44,7 +44,8 @@ public:
     // top left pixel.
     using Show = std::function<void(const uint8_t* pixels, int32_t pitch, const Rect& area)>;
 
-    // Both pictures start black. Throws std::length_error when they do not fit in memory.
+    // Both pictures start black. Throws std::invalid_argument for a size below
+    // 1 and std::length_error when they do not fit in memory.
     WholeFrames(int32_t width, int32_t height);
     WholeFrames(const WholeFrames&) = delete;
     WholeFrames& operator=(const WholeFrames&) = delete;
