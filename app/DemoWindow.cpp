@@ -4,8 +4,8 @@
 #include <string>
 
 #include <tessary/screen/Screen.h>
-#include "app/sdl/SdlCursor.h"
 #include <tessary/sdl/SdlDeviceContext.h>
+#include "app/sdl/SdlCursor.h"
 #include "app/sdl/SdlTimer.h"
 #include "app/sdl/SdlWindow.h"
 
@@ -24,8 +24,11 @@ std::string formatTitle(double fps) {
 
 DemoWindow::DemoWindow(tessary::SdlWindow& window, EventTypes eventTypes, tessary::WorkerCount workerCount,
                        Scene::ImageSource images)
-    : window_(window), eventTypes_(eventTypes) {
+    : window_(window),
+      eventTypes_(eventTypes),
+      flushIntervalMs_(DamageOutlines::isRequested() ? DamageOutlines::kFlushIntervalMs : kFlushIntervalMs) {
     dc_ = std::make_shared<tessary::SdlDeviceContext>(window_.getHandle(), eventTypes_.wake);
+    if (DamageOutlines::isRequested()) damage_ = std::make_unique<DamageOutlines>(window_.getHandle(), *dc_);
     cursor_ = std::make_unique<tessary::SdlCursor>(window_.getHandle());
     lastCursorPoll_ = lastFlush_ = SDL_GetTicks();
     const tessary::SdlCursor* cursor = cursor_.get();
@@ -102,8 +105,10 @@ uint32_t DemoWindow::idle() {
         lastCursorPoll_ = now;
         cursorMoved_ = false;
     }
-    if (now - lastFlush_ >= kFlushIntervalMs) {
+    if (now - lastFlush_ >= flushIntervalMs_) {
+        if (damage_) damage_->beforeFlush(now);
         flush();
+        if (damage_) damage_->afterFlush(now);
         lastFlush_ = now;
     }
     return dc_->hasPending() ? 1 : kCursorPollMs;

@@ -1,6 +1,15 @@
 // The entry of `tessary`, which runs one render worker per processor, and of
 // `tessary-single`, built from the same sources with
 // TESSARY_SINGLE_RENDER_WORKER defined, which runs exactly one.
+//
+// Environment:
+//   TESSARY_SHOW_DAMAGE=1  outlines in magenta, for a fifth of a second, every
+//                          rectangle the window is sent, so that a part that is
+//                          redrawn too little (a trail left behind) or too much
+//                          stands out. The outlines are drawn over what the
+//                          window shows, never into the composed picture,
+//                          which shows again where they were once they go.
+//                          The window then updates 25 times a second.
 
 #include <string>
 

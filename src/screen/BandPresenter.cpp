@@ -20,6 +20,16 @@ void BandPresenter::presentFrameBand(IImage& bandImage, const Rect& dirty, int32
     copy(bandImage, dirty, bandTop, Sharing::BesideFrameBands);
 }
 
+void BandPresenter::completeFrame() {
+    if (!concurrent_) {
+        CriticalSectionGuard guard(presentLock_);
+        dc_.frameCompleted();
+    } else {
+        std::unique_lock<std::shared_mutex> guard(rowsLock_);
+        dc_.frameCompleted();
+    }
+}
+
 void BandPresenter::copy(IImage& bandImage, const Rect& dirty, int32_t bandTop, Sharing sharing) {
     if (bytesPerPixel(bandImage.getFormat()) != 4) {
         throw std::invalid_argument("tessary::Screen::presentBand: the band image must have 32-bit pixels");

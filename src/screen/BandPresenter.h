@@ -31,6 +31,9 @@ public:
     // share no row, so where the device context allows it they are
     // presented side by side.
     void presentFrameBand(IImage& bandImage, const Rect& dirty, int32_t bandTop);
+    // Every band of the frame has been presented: tells the device context,
+    // while no presentation runs.
+    void completeFrame();
 
 private:
     enum class Sharing { Alone, BesideFrameBands };

@@ -384,6 +384,13 @@ bool FrameLoop::composeFrame(WorkerPool& workers, const FrameInfo& info) {
         drawer_->abandonFrame();
     } else {
         drawer_->endFrame();
+        // Every band is presented: the device context hears that the frame is
+        // whole. Not when the Screen went meanwhile, as its owner may have
+        // released the device context.
+        if (screen_ != nullptr) {
+            reportingFailure([this] { presenter_.completeFrame(); },
+                             [this](const std::exception_ptr& error) { report(error); });
+        }
         shownFrameCount_.fetch_add(1, std::memory_order_release);
     }
     composedFrameCount_.fetch_add(1, std::memory_order_release);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <tessary/sdl/SdlError.h>
+#include "sdl/SdlWake.h"
+#include "sdl/WholeFrames.h"
 
 namespace tessary {
 
@@ -12,20 +14,12 @@ namespace {
 // Band pixels: blue, green, red, unused, one 32-bit word each.
 constexpr uint32_t kBandFormat = SDL_PIXELFORMAT_XRGB8888;
 
-Rect clipToSurface(const Rect& r, int32_t width, int32_t height) {
-    return Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
-}
+SDL_Rect toSdlRect(const Rect& r) { return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
-SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
-    const int32_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int32_t right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
-    return SDL_Rect{left, top, right - left, bottom - top};
-}
-
-uint32_t registerWakeEventType() {
-    const uint32_t type = SDL_RegisterEvents(1);
-    if (type == static_cast<uint32_t>(-1)) throw SdlError("SDL_RegisterEvents");
-    return type;
+SDL_Surface* windowSurface(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) throw SdlError("SDL_GetWindowSurface");
+    return surface;
 }
 
 }  // namespace
@@ -34,121 +28,81 @@ SdlDeviceContext::SdlDeviceContext(SDL_Window* window) : SdlDeviceContext(window
 
 SdlDeviceContext::SdlDeviceContext(SDL_Window* window, uint32_t wakeEventType)
     : window_(window), wakeEventType_(wakeEventType) {
-    pending_.reserve(kMaxPendingRects + 1);
-    pendingBandTops_.reserve(kMaxPendingRects + 1);
     takeSurface();
+    frames_ = std::make_unique<WholeFrames>(surface_->w, surface_->h);
 }
 
+SdlDeviceContext::~SdlDeviceContext() = default;
+
 void SdlDeviceContext::takeSurface() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) throw SdlError("SDL_GetWindowSurface");
-    surface_ = surface;
-    sameLayout_ = surface->format->format == kBandFormat;
+    surface_ = windowSurface(window_);
+    sameLayout_ = surface_->format->format == kBandFormat;
 }
 
 void SdlDeviceContext::reacquire() {
-    std::lock_guard<std::mutex> guard(lock_);
-    forgetPending();
     takeSurface();
+    if (surface_->w != frames_->getWidth() || surface_->h != frames_->getHeight()) {
+        frames_->resize(surface_->w, surface_->h);
+    }
+    // A new surface starts empty: all of the completed frame goes into it.
+    reshow_.assign(1, Rect{0, 0, surface_->w, surface_->h});
 }
 
-bool SdlDeviceContext::hasPending() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return !pending_.empty();
-}
+void SdlDeviceContext::reshow(const Rect& area) { reshow_.push_back(area); }
 
-int32_t SdlDeviceContext::getWidth() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return surface_->w;
-}
+bool SdlDeviceContext::hasPending() const { return !reshow_.empty() || frames_->hasChanges(); }
 
-int32_t SdlDeviceContext::getHeight() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return surface_->h;
-}
+uint64_t SdlDeviceContext::getCompletedFrameCount() const { return frames_->getCompletedFrameCount(); }
+
+int32_t SdlDeviceContext::getWidth() const { return frames_->getWidth(); }
+
+int32_t SdlDeviceContext::getHeight() const { return frames_->getHeight(); }
 
 void SdlDeviceContext::present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        const Rect area = clipToSurface(dirty, surface_->w, surface_->h);
-        if (!coversPixels(area)) return;
-        copyRows(bandRows, bandPitch, area, bandTop);
-        record(area, bandTop);
-        wake = !wakePending_;
-        wakePending_ = true;
-    }
-    if (!wake) return;
-    // Outside the lock: SDL takes its own queue lock and may talk to the
-    // display to wake the main thread.
-    SDL_Event event{};
-    event.type = wakeEventType_;
-    if (SDL_PushEvent(&event) != 1) {
-        // A full queue: the main thread's periodic flush picks the rectangles
-        // up, and the next presentation tries to wake it again.
-        std::lock_guard<std::mutex> guard(lock_);
-        wakePending_ = false;
-    }
+    frames_->present(bandRows, bandPitch, dirty, bandTop);
 }
 
-void SdlDeviceContext::copyRows(const uint8_t* bandRows, int32_t bandPitch, const Rect& area, int32_t bandTop) {
-    const int32_t width = area.right - area.left;
-    const std::size_t left = static_cast<std::size_t>(area.left) * 4;
-    const auto bandRowAt = [&](int32_t y) {
-        return bandRows + static_cast<std::ptrdiff_t>(y - bandTop) * bandPitch + left;
-    };
+void SdlDeviceContext::frameCompleted() {
+    if (frames_->completeFrame()) wakeMainThread(wakeEventType_, wakePending_);
+}
+
+void SdlDeviceContext::copyToSurface(const uint8_t* pixels, int32_t pitch, const Rect& area) {
+    const Rect clipped{area.left, area.top, std::min(area.right, surface_->w), std::min(area.bottom, surface_->h)};
+    if (!coversPixels(clipped)) return;
+    const int32_t width = clipped.right - clipped.left;
+    const int32_t height = clipped.bottom - clipped.top;
+    const int bytesPerPixel = surface_->format->BytesPerPixel;
+    auto* target = static_cast<uint8_t*>(surface_->pixels) +
+                   static_cast<std::ptrdiff_t>(clipped.top) * surface_->pitch +
+                   static_cast<std::ptrdiff_t>(clipped.left) * bytesPerPixel;
     if (sameLayout_) {
-        auto* pixels = static_cast<uint8_t*>(surface_->pixels);
-        for (int32_t y = area.top; y < area.bottom; ++y) {
-            uint8_t* target = pixels + static_cast<std::ptrdiff_t>(y) * surface_->pitch + left;
-            std::memcpy(target, bandRowAt(y), static_cast<std::size_t>(width) * 4);
+        for (int32_t y = 0; y < height; ++y) {
+            std::memcpy(target + static_cast<std::ptrdiff_t>(y) * surface_->pitch,
+                        pixels + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
         }
         return;
     }
     // Any other window format (a 16-bit display, a surface with alpha): SDL
-    // converts, one region at a time. A failure leaves those pixels as they were.
-    const int bytesPerPixel = surface_->format->BytesPerPixel;
-    auto* target = static_cast<uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(area.top) * surface_->pitch +
-                   static_cast<std::ptrdiff_t>(area.left) * bytesPerPixel;
-    SDL_ConvertPixels(width, area.bottom - area.top, kBandFormat, bandRowAt(area.top), bandPitch,
-                      surface_->format->format, target, surface_->pitch);
-}
-
-void SdlDeviceContext::record(const Rect& area, int32_t bandTop) {
-    const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
-    // Few bands are pending at a time (a frame has some dozens): a linear
-    // search from the newest finds the band's entry soonest.
-    for (std::size_t i = pending_.size(); i-- > 0;) {
-        if (pendingBandTops_[i] == bandTop) {
-            pending_[i] = unite(pending_[i], rect);
-            return;
-        }
-    }
-    if (pending_.size() == kMaxPendingRects) {
-        SDL_Rect all = rect;
-        for (const SDL_Rect& r : pending_) all = unite(all, r);
-        forgetPending();
-        pending_.push_back(all);
-        pendingBandTops_.push_back(-1);
-        return;
-    }
-    pending_.push_back(rect);
-    pendingBandTops_.push_back(bandTop);
-}
-
-void SdlDeviceContext::forgetPending() {
-    pending_.clear();
-    pendingBandTops_.clear();
+    // converts. A failure leaves those pixels as they were.
+    SDL_ConvertPixels(width, height, kBandFormat, pixels, pitch, surface_->format->format, target, surface_->pitch);
 }
 
 bool SdlDeviceContext::flush() {
-    // The lock stays held while SDL hands the pixels to the display, so no
-    // worker writes a pixel that is being read.
-    std::lock_guard<std::mutex> guard(lock_);
-    wakePending_ = false;
-    if (pending_.empty()) return true;
-    const int result = SDL_UpdateWindowSurfaceRects(window_, pending_.data(), static_cast<int>(pending_.size()));
-    forgetPending();
+    wakePending_.store(false, std::memory_order_relaxed);
+    const std::size_t changed = frames_->showChanges(
+        reshow_, [this](const uint8_t* pixels, int32_t pitch, const Rect& area) { copyToSurface(pixels, pitch, area); },
+        shown_);
+    reshow_.clear();
+    flushed_.assign(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(changed));
+    if (shown_.empty()) return true;
+    pushed_.clear();
+    for (const Rect& r : shown_) {
+        const Rect clipped{r.left, r.top, std::min(r.right, surface_->w), std::min(r.bottom, surface_->h)};
+        if (coversPixels(clipped)) pushed_.push_back(toSdlRect(clipped));
+    }
+    // No lock is held: the frame thread completes the next frame meanwhile.
+    const int result = SDL_UpdateWindowSurfaceRects(window_, pushed_.data(), static_cast<int>(pushed_.size()));
+    if (changed > 0) shownFrames_.fetch_add(1, std::memory_order_relaxed);
     return result == 0;
 }
 

@@ -10,6 +10,11 @@
                  standard error with a line naming the file, a message box,
                  exit code 1; the same without a display
                  (SDL_VIDEODRIVER=dummy), without the box
+  whole-frames   the moving-bar program (--program) with 1 and 2 render
+                 workers on the window surface, with 2 and 10,000 more bars,
+                 and with 2 through SDL's renderer: no screenshot shows parts
+                 of two frames (its rows all alike); --screenshots sets how
+                 many per run
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
                  interrupted, then exits with 0, also when TESSARY_KERNEL_PATH
                  names no path, which it reports; without any display and no
@@ -441,12 +446,60 @@ def test_headless(args):
         raise Failure(f"run with an unreachable display: exit code {code}, stderr {err!r}")
 
 
+def count_torn(display, window, screenshots):
+    """Screenshots of the moving bar whose rows differ: parts of two frames."""
+    torn = 0
+    for _ in range(screenshots):
+        picture = display.screenshot(window)
+        row_bytes = picture.width * 3
+        first = picture.pixels[:row_bytes]
+        if any(picture.pixels[y * row_bytes:(y + 1) * row_bytes] != first for y in range(1, picture.height)):
+            torn += 1
+        time.sleep(0.05)
+    return torn
+
+
+def run_moving_bar(args, display, options):
+    """Starts the moving bar; returns the number of torn screenshots, and its output."""
+    process = subprocess.Popen([args.program, *options], env=display.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        window = wait_until("the moving bar's window", lambda: display.find_windows("--name", "^Moving bar$"), 30)[0]
+        # Shown once something other than black is there.
+        wait_until("the bar", lambda: any(display.screenshot(window).pixels), 15, interval=0.25)
+        torn = count_torn(display, window, args.screenshots)
+        close_like_window_manager(display, args.closer, window)
+        out, err = process.communicate(timeout=10)
+        if process.returncode != 0:
+            raise Failure(f"moving bar {' '.join(options)}: exit code {process.returncode}, stderr {err!r}")
+        return torn, out.decode(errors="replace").strip()
+    finally:
+        stop_program(process)
+
+
+def test_whole_frames(args):
+    with VirtualDisplay() as display:
+        results = []
+        runs = [["--workers", str(workers)] for workers in (1, 2)]
+        # Frames slow to compose: 10,000 narrow bars moving with it.
+        runs += [["--workers", "2", "--bars", "10000"]]
+        # Through SDL's renderer, in step with the display where it can be.
+        runs += [["--workers", "2", "--renderer"]]
+        for options in runs:
+            torn, output = run_moving_bar(args, display, options)
+            log(f"{' '.join(options)}: {torn} of {args.screenshots} screenshots torn; {' '.join(output.split())}")
+            results.append(torn)
+        if any(results):
+            raise Failure(f"screenshots showed parts of two frames: {results}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=["window", "keys", "missing-image", "headless", "paths"])
+    parser.add_argument("case", choices=["window", "keys", "missing-image", "headless", "paths", "whole-frames"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--closer", required=True, help="tessary-close-window")
     parser.add_argument("--images", required=True, help="directory holding the demo's image files")
+    parser.add_argument("--screenshots", type=int, default=10, help="whole-frames: screenshots per run")
     args = parser.parse_args()
     # The programs run in other directories.
     args.program, args.closer, args.images = (os.path.abspath(p) for p in (args.program, args.closer, args.images))
@@ -457,7 +510,8 @@ def main():
         return 1
     try:
         {"window": test_window, "keys": test_keys, "missing-image": test_missing_image,
-         "headless": test_headless, "paths": test_paths}[args.case](args)
+         "headless": test_headless, "paths": test_paths,
+         "whole-frames": test_whole_frames}[args.case](args)
     except Failure as failure:
         log(f"FAILED: {failure}")
         return 1

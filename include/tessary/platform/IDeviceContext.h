@@ -37,6 +37,17 @@ public:
     /// presents one band at a time.
     virtual bool allowsConcurrentPresentation() const { return false; }
 
+    /// A frame is whole: every band the Screen composed for it has been
+    /// presented (each of its present() calls has returned), so the picture
+    /// is now the frame's. Called on the frame thread once per composed frame,
+    /// before any band of the next frame is presented, and never while a
+    /// present() runs. Presentations made outside a frame (through
+    /// Screen::presentBand) belong to the next frame that completes. Not called
+    /// after the Screen is gone, nor for the frame being drawn when a frame
+    /// callback destroys the Screen. Does nothing unless overridden: device
+    /// contexts that show each presentation as it lands need no frame ends.
+    virtual void frameCompleted() {}
+
 protected:
     IDeviceContext() = default;
     ///@{

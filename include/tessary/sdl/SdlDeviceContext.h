@@ -1,7 +1,7 @@
 #pragma once
 // Tessary::sdl: a Screen shown in an SDL2 window of the program's own. The
-// render workers present bands straight into the window surface; the main
-// thread pushes what changed to the display with flush(). The whole loop:
+// render workers present bands into a picture of this object's; the main
+// thread shows what completed frames changed with flush(). The whole loop:
 //
 //     SDL_Window* window = SDL_CreateWindow("Sprites", x, y, 640, 480, 0);
 //     tessary::SdlDeviceContext dc(window);
@@ -13,25 +13,42 @@
 //     }
 //     screen.stop();  // before dc and the window go
 //
-// Any thread may present, one at a time (it keeps allowsConcurrentPresentation false); only the
-// main thread may flush or reacquire, as SDL's video calls belong to it. Each
-// presentation records its rectangle and, when the main thread has not been
-// woken since its last flush, posts one event of the wake-up type to SDL's
-// queue, so a main thread waiting for events flushes soon after the first
-// band of a frame lands. examples/window is a complete program.
+// What a flush shows: the last frame the Screen completed, whole, and
+// nothing of a frame it is still presenting. Bands land in a drawing picture;
+// when the Screen reports a frame complete (frameCompleted), what the frame
+// changed is copied to the completed picture, which thus holds one whole
+// frame at any time; flush copies from there into the window surface what
+// frames completed since the last flush changed, and pushes that to the
+// display. The window surface is only touched on the main thread, and only
+// ever holds whole frames, so a display that takes all of it rather than the
+// rectangles named shows a whole frame too. Frames completed faster than the
+// main thread flushes are skipped, never mixed: a flush shows the newest.
+//
+// Any thread may present, one at a time (it keeps allowsConcurrentPresentation
+// false); only the main thread may flush, reacquire or reshow, as SDL's video
+// calls belong to it. The first frame completed after a flush posts one event
+// of the wake-up type to SDL's queue, so a main thread waiting for events
+// flushes soon after a frame is whole. examples/window is a complete program.
+// For a picture scaled to the window, or shown in step with the display, see
+// SdlRendererDeviceContext.h.
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <vector>
 
+#include <tessary/pixel/Geometry.h>
 #include <tessary/platform/IDeviceContext.h>
 
 namespace tessary {
 
-/// The window surface of an SDL window as the device context of a Screen
-/// (see the top of this file for the main loop that goes with it).
+class WholeFrames;
+
+/// The window surface of an SDL window as the device context of a Screen,
+/// showing whole frames only (see the top of this file for what a flush
+/// shows and for the main loop that goes with it).
 class SdlDeviceContext final : public IDeviceContext {
 public:
     /// Takes the window surface of `window`, which must outlive this object
@@ -42,22 +59,39 @@ public:
     /// The same with a wake-up event type of its own, from SDL_RegisterEvents;
     /// throws SdlError when SDL has no event type left.
     explicit SdlDeviceContext(SDL_Window* window);
+    ~SdlDeviceContext() override;
     SdlDeviceContext(const SdlDeviceContext&) = delete;
     SdlDeviceContext& operator=(const SdlDeviceContext&) = delete;
 
-    /// Rectangles of the same band (same bandTop) presented between two
-    /// flushes are pushed as their union, so frames that follow each other
-    /// faster than the main thread flushes cost the display one copy per band.
+    /// Into the drawing picture: shown once the frame it belongs to is complete.
     void present(const uint8_t* bandRows, int32_t bandPitch, const Rect& dirty, int32_t bandTop) override;
+    /// Makes the frame the next flush's, and wakes the main thread.
+    void frameCompleted() override;
 
-    /// Main thread: shows every rectangle presented since the last flush. False
-    /// when SDL refused, which it does once the window surface is no longer
-    /// valid (after a size change); reacquire() then, and repaint.
+    /// Main thread: shows the last completed frame where frames completed
+    /// since the last flush changed it (and what reshow asked for). False when
+    /// SDL refused, which it does once the window surface is no longer valid
+    /// (after a size change); reacquire() then.
     bool flush();
-    /// Main thread: takes the window surface anew, for instance after a size change.
+    /// Main thread: takes the window surface anew, for instance after a size
+    /// change, and shows all of the last completed frame in it with the next
+    /// flush. The picture takes the new size, keeping what both share; a
+    /// Screen of the old size goes on presenting, clipped.
     void reacquire();
-    /// Something was presented since the last flush.
+    /// Main thread: the next flush shows `area` of the last completed frame
+    /// again, over whatever the program drew into the window surface there
+    /// (a debugging overlay, say) since.
+    void reshow(const Rect& area);
+    /// Main thread: a completed frame, or something reshow asked for, waits for a flush.
     bool hasPending() const;
+
+    /// Main thread: the rectangles of completed frames that the last flush
+    /// showed, clipped to the window (not those reshow asked for).
+    const std::vector<Rect>& getFlushedRects() const { return flushed_; }
+    /// Frames the Screen completed so far. Any thread.
+    uint64_t getCompletedFrameCount() const;
+    /// Flushes that showed a newly completed frame. Any thread.
+    uint64_t getShownFrameCount() const { return shownFrames_.load(std::memory_order_relaxed); }
 
     ///@{
     /// The window surface's size in pixels: the size to give the Screen.
@@ -69,26 +103,23 @@ public:
     uint32_t getWakeEventType() const { return wakeEventType_; }
 
 private:
-    // Beyond this many bands with something to show, all is merged into one
-    // bounding box: a few clean pixels more, and a bound on one flush.
-    static constexpr std::size_t kMaxPendingRects = 256;
-
     void takeSurface();
-    void copyRows(const uint8_t* bandRows, int32_t bandPitch, const Rect& area, int32_t bandTop);
-    void record(const Rect& area, int32_t bandTop);
-    void forgetPending();
+    void copyToSurface(const uint8_t* pixels, int32_t pitch, const Rect& area);
 
     SDL_Window* const window_;
     const uint32_t wakeEventType_;
-
-    // Guards the surface pixels and everything below: workers write the
-    // pixels under it, and the main thread holds it while SDL reads them.
-    mutable std::mutex lock_;
+    // The main thread's: the window surface and what goes with it.
     SDL_Surface* surface_ = nullptr;
     bool sameLayout_ = false;  // the surface stores pixels as the bands do
-    std::vector<SDL_Rect> pending_;
-    std::vector<int32_t> pendingBandTops_;  // the bandTop of each pending_ entry; -1 once merged
-    bool wakePending_ = false;
+    std::vector<Rect> reshow_;
+    std::vector<Rect> shown_;    // by the last flush: the frames' first
+    std::vector<Rect> flushed_;  // the frames' part of it
+    std::vector<SDL_Rect> pushed_;
+
+    std::unique_ptr<WholeFrames> frames_;
+    // Set when a wake-up event is on its way, cleared by flush.
+    std::atomic<bool> wakePending_{false};
+    std::atomic<uint64_t> shownFrames_{0};
 };
 
 }  // namespace tessary
