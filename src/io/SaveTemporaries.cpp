@@ -81,7 +81,12 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // the file locked, so a save that has just created a file of the same name is
 // never robbed of it.
 void removeIfAbandoned(int directoryFd, const char* name) {
-    const Descriptor file(::openat(directoryFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    // A temporary carries its target's permission bits, which may deny the
+    // owner reading; any open will do for the lock.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    int fd = ::openat(directoryFd, name, O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(directoryFd, name, O_WRONLY | flags);
+    const Descriptor file(fd);
     if (file.get() < 0) return;
     struct stat opened {};
     struct stat named {};

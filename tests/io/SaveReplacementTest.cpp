@@ -102,6 +102,8 @@ TEST(SaveAfterKilledSaves, RemovesOnlyUnlockedTemporariesOfTheSameTarget) {
     const std::string otherTarget = saveTemporaryPrefix("other.png") + "4000003-0.tmp";
     const std::string notOurs = prefix + "x-0.tmp";
     for (const std::string& name : {dead, live, otherTarget, notOurs}) testing::writeFile(dir.file(name), {'t'});
+    // A temporary keeps its target's bits, here ones that deny reading.
+    ASSERT_EQ(::chmod(dir.file(dead).c_str(), 0200), 0);
     const int held = ::open(dir.file(live).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
