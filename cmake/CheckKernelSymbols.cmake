@@ -8,9 +8,10 @@ cmake_minimum_required(VERSION 3.25)
 # would fault on paths that never asked for it.
 #   cmake -DNM=<nm> -DOBJECTS=<the library's object files, joined by |> -P CheckKernelSymbols.cmake
 #
-# An object's instruction set is the leading word of its source's name
-# (Portable, Sse2, Avx2, Avx512); every other object is the rest of the
-# library, compiled for the baseline.
+# An object's instruction set is the one its source's name contains
+# (Portable, Sse2, Avx2, Avx512: Sse2Kernels.cpp, a family's
+# Avx2TransformKernels.cpp); every other object is the rest of the library,
+# compiled for the baseline.
 set(instruction_sets Avx512 Avx2 Sse2 Portable)
 
 if(NOT NM OR NOT OBJECTS)
@@ -23,7 +24,7 @@ set(kernel_objects 0)
 set(faults "")
 foreach(object IN LISTS objects)
   get_filename_component(name ${object} NAME)
-  if(name MATCHES "^(${set_pattern})")
+  if(name MATCHES "(${set_pattern})")
     set(group ${CMAKE_MATCH_1})
     math(EXPR kernel_objects "${kernel_objects} + 1")
   else()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -43,26 +44,30 @@ TEST(KernelPaths, TheActivePathStartsAsTheEnvironmentSays) {
 
 TEST(KernelPaths, TheEnvironmentNamesAPathByItsName) {
     struct Case {
-        const char* value;
-        bool named;  // names a path, when this processor runs it
+        const char* value;  // null: the variable is not set
+        std::optional<KernelPath> named;
     };
-    const Case cases[] = {{nullptr, false}, {"", false},     {"portable", true}, {"sse2", true}, {"avx2", true},
-                          {"avx512", true}, {"AVX2", false}, {" sse2", false},   {"sse", false}, {"unknown", false}};
+    const Case cases[] = {{nullptr, {}},
+                          {"", {}},
+                          {"portable", KernelPath::Portable},
+                          {"sse2", KernelPath::Sse2},
+                          {"avx2", KernelPath::Avx2},
+                          {"avx512", KernelPath::Avx512},
+                          {"AVX2", {}},
+                          {" sse2", {}},
+                          {"sse", {}},
+                          {"unknown", {}}};
     for (const Case& c : cases) {
-        const kernels::StartingPath start = kernels::chooseStartingPath(c.value);
         const char* const shown = c.value != nullptr ? c.value : "(unset)";
-        const bool unset = c.value == nullptr || *c.value == '\0';
-        bool runs = false;
-        for (const KernelPath path : supportedPaths())
-            runs = runs || (c.named && getKernelPathName(path) == std::string(c.value));
+        const kernels::StartingPath start = kernels::chooseStartingPath(c.value);
         ASSERT_NE(start.entry, nullptr) << shown;
-        if (runs) {
-            EXPECT_STREQ(start.entry->name, c.value);
+        if (c.named && isKernelPathSupported(*c.named)) {
+            EXPECT_EQ(start.entry->path, *c.named) << shown;
             EXPECT_TRUE(start.honoured) << shown;
         } else {
-            // Unset or empty takes the best quietly; anything else is reported.
+            // Unset or empty takes the best quietly; any other value is reported.
             EXPECT_EQ(start.entry->path, getBestKernelPath()) << shown;
-            EXPECT_EQ(start.honoured, unset) << shown;
+            EXPECT_EQ(start.honoured, c.value == nullptr || *c.value == '\0') << shown;
         }
     }
 }
