@@ -1,0 +1,94 @@
+#pragma once
+// The sampling family of the transformed blit: what one member is handed for
+// one destination row, and the table of every member on each kernel path.
+// blitTransformed resolves each row of samples into a scratch row of 32-bit
+// pixels with these, then hands the rows to the blit family for the mixing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <tessary/pixel/KernelPath.h>
+#include <tessary/pixel/PixelFormat.h>
+#include <tessary/pixel/TransformedBlit.h>
+
+namespace tessary::kernels {
+
+// Bilinear weights have 7 bits: a product of two stays within 14 bits, so a
+// channel times a row weight fits a signed 16-bit lane (255 × 128) and the
+// whole four-pixel sum a 32-bit one.
+constexpr int kBilinearOne = 128;
+constexpr int kBilinearShift = 14;
+
+// How a nearest row's source columns follow each other: in a run forwards or
+// backwards (a 1:1 scale, flipped or not), or anyhow (a table lookup each).
+enum class ColumnOrder { Table, Forward, Backward };
+
+// The drawn columns of one request, the same for every row.
+struct SampleColumns {
+    int32_t count;  // drawn columns
+    // Nearest: the byte offset of each column's source pixel from the source
+    // rect's left edge. Bilinear: the column x0 of each, counted from `first`.
+    const int32_t* offsets;
+    // Bilinear: each column's two weights, 128 - fx in the low and fx in the
+    // high 16 bits (fx 0 where the edge is clamped).
+    const uint32_t* weights;
+    ColumnOrder order;  // nearest only; Forward and Backward start at offsets[0]
+    // Bilinear: the source columns a row interpolates vertically, first ..
+    // first + spanCount - 1 of the source rect; the slot after them in the
+    // vertical scratch is zero, for the right column of a clamped edge.
+    int32_t first;
+    int32_t spanCount;
+};
+
+// The source rows of one destination row, each at the source rect's left
+// edge: `upper` (nearest: the only one), `lower` and the lower's weight fy.
+struct SampleRows {
+    const uint8_t* upper;
+    const uint8_t* lower;
+    int lowerWeight;
+};
+
+// Samples one destination row into `out`; bilinear members use `vertical`
+// (4 × 16 bits per span column, plus the zero slot) as their own scratch.
+using SampleRowFn = void (*)(const SampleColumns& columns, const SampleRows& rows, uint16_t* vertical, uint32_t* out);
+
+// The tint of one request: each byte of a sample times its weight (toWeight
+// of the tint's component), >> 8; alphaFill is ORed in first (0xFF000000 for
+// a source without alpha, so that its alpha counts as 255).
+struct TintWeights {
+    uint16_t weight[4];  // blue, green, red, alpha
+    uint32_t alphaFill;
+};
+
+using TintRowFn = void (*)(uint32_t* pixels, int32_t count, const TintWeights& tint);
+
+constexpr std::size_t kSampleKernelCount = std::size_t{kFilterCount} * kPixelFormatCount;
+using SampleKernelTable = std::array<SampleRowFn, kSampleKernelCount>;
+
+constexpr std::size_t sampleKernelIndex(Filter filter, PixelFormat format) {
+    return static_cast<std::size_t>(filter) * kPixelFormatCount + static_cast<std::size_t>(format);
+}
+constexpr Filter sampleIndexFilter(std::size_t index) { return static_cast<Filter>(index / kPixelFormatCount); }
+constexpr PixelFormat sampleIndexFormat(std::size_t index) {
+    return static_cast<PixelFormat>(index % kPixelFormatCount);
+}
+static_assert(sampleKernelIndex(static_cast<Filter>(kFilterCount - 1),
+                                static_cast<PixelFormat>(kPixelFormatCount - 1)) == kSampleKernelCount - 1);
+
+struct SampleKernels {
+    SampleKernelTable sample;
+    TintRowFn tint;
+};
+
+extern const SampleKernels kPortableSampleKernels;
+#if defined(__x86_64__)
+extern const SampleKernels kSse2SampleKernels;
+extern const SampleKernels kAvx2SampleKernels;
+extern const SampleKernels kAvx512SampleKernels;
+#endif
+
+// The sampling kernels of a path the processor runs (the caller has checked).
+const SampleKernels& getSampleKernels(KernelPath path);
+
+}  // namespace tessary::kernels
