@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -269,22 +270,37 @@ void drawSampled(const SampledRequest& request, const Placement& placement, cons
     const uint8_t* const sourceLeft = sourceLock.pixels() + std::ptrdiff_t{transform.sourceRect.top} * sourcePitch +
                                       std::ptrdiff_t{transform.sourceRect.left} * bytesPerPixel(format);
     const Axis& y = request.y;
+    // A 32-bit source row shown 1:1 is tinted straight into the scratch.
+    const bool tintsSourceRows = tinted && columns.order == ColumnOrder::Forward && bytesPerPixel(format) == 4;
+    const uint8_t* previousRow = nullptr;
     Axis::Walk walk(y, visible.top - placement.top);
     for (int32_t top = visible.top; top < visible.bottom;) {
         const int32_t rows = std::min(rowsPerBatch, visible.bottom - top);
         for (int32_t r = 0; r < rows; ++r, walk.next()) {
+            uint32_t* const out = pixels + std::ptrdiff_t{r} * count;
             SampleRows sourceRows{};
             if (transform.filter == Filter::Nearest) {
                 sourceRows.upper = sourceLeft + (walk.center() >> 16) * sourcePitch;
+                // Scaled up, rows repeat: the row above in the batch already
+                // holds this one's samples.
+                if (r > 0 && sourceRows.upper == previousRow) {
+                    std::memcpy(out, out - count, std::size_t(count) * 4);
+                    continue;
+                }
+                previousRow = sourceRows.upper;
+                if (tintsSourceRows) {
+                    sampling.tint(sourceRows.upper + columns.offsets[0], out, count, tint);
+                    continue;
+                }
             } else {
                 const Axis::Bilinear sample = y.bilinear(walk.center());
                 sourceRows.upper = sourceLeft + sample.index * sourcePitch;
                 sourceRows.lower = sample.weight != 0 ? sourceRows.upper + sourcePitch : sourceRows.upper;
                 sourceRows.lowerWeight = sample.weight;
             }
-            sampleRow(columns, sourceRows, vertical, pixels + std::ptrdiff_t{r} * count);
+            sampleRow(columns, sourceRows, vertical, out);
+            if (tinted) sampling.tint(reinterpret_cast<const uint8_t*>(out), out, count, tint);
         }
-        if (tinted) sampling.tint(pixels, rows * count, tint);
         const RowsView samples(reinterpret_cast<const uint8_t*>(pixels), count, rows, request.sampleFormat, count * 4);
         request.mix(samples, request.target, Rect{visible.left, top, visible.right, top + rows}, Point{0, 0},
                     request.opacityWeight);

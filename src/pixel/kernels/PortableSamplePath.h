@@ -42,8 +42,9 @@ struct PortableSamplePath {
             storePixel(out, k, kernels::interpolateColumns(vertical + 4 * columns.offsets[k], columns.weights[k]));
     }
 
-    static void tint(uint32_t* pixels, int32_t count, const TintWeights& weights) {
-        for (int32_t k = 0; k < count; ++k) storePixel(pixels, k, tintPixel(loadPixel(pixels, k), weights));
+    static void tint(const uint8_t* in, uint32_t* out, int32_t count, const TintWeights& weights) {
+        for (int32_t k = 0; k < count; ++k)
+            storePixel(out, k, tintPixel(loadWord(in + std::ptrdiff_t{k} * 4), weights));
     }
 };
 

@@ -61,7 +61,9 @@ struct TintWeights {
     uint32_t alphaFill;
 };
 
-using TintRowFn = void (*)(uint32_t* pixels, int32_t count, const TintWeights& tint);
+// Tints `count` pixels: 32-bit pixel values read from `in` (a scratch row, or
+// a 32-bit source row itself), written to `out` (may be `in`).
+using TintRowFn = void (*)(const uint8_t* in, uint32_t* out, int32_t count, const TintWeights& tint);
 
 constexpr std::size_t kSampleKernelCount = std::size_t{kFilterCount} * kPixelFormatCount;
 using SampleKernelTable = std::array<SampleRowFn, kSampleKernelCount>;
