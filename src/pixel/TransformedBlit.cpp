@@ -19,7 +19,7 @@ namespace {
 using kernels::ColumnOrder;
 using kernels::SampleColumns;
 using kernels::SampleKernels;
-using kernels::SampleRows;
+using kernels::SampleRow;
 
 constexpr int64_t kOne = 65536;  // 1.0 in 16.16
 constexpr int64_t kHalf = kOne / 2;
@@ -132,6 +132,8 @@ struct Scratch {
     std::vector<int32_t> offsets;
     std::vector<uint32_t> weights;
     std::vector<uint16_t> vertical;
+    std::vector<SampleRow> rows;
+    std::vector<int32_t> repeats;
 };
 
 Scratch& threadScratch() {
@@ -258,12 +260,14 @@ void drawSampled(const SampledRequest& request, const Placement& placement, cons
 
     const bool tinted = !isNeutralTint(transform.tint);
     const kernels::TintWeights tint = tintWeights(transform.tint, format);
-    const kernels::SampleRowFn sampleRow = sampling.sample[kernels::sampleKernelIndex(transform.filter, format)];
+    const kernels::SampleRowsFn sampleRows = sampling.sample[kernels::sampleKernelIndex(transform.filter, format)];
 
     const Rect& visible = placement.visible;
     const int32_t rowsPerBatch = std::max(1, kBatchPixels / count);
     // Four pixels of slack: the scratch is a blit source like any other.
     uint32_t* const pixels = atLeast(scratch.pixels, std::size_t(rowsPerBatch) * std::size_t(count) + 4);
+    SampleRow* const sampled = atLeast(scratch.rows, std::size_t(rowsPerBatch));
+    int32_t* const repeats = atLeast(scratch.repeats, std::size_t(rowsPerBatch));
 
     ImageReadLock sourceLock(source);
     const std::ptrdiff_t sourcePitch = source.getPitch();
@@ -272,34 +276,40 @@ void drawSampled(const SampledRequest& request, const Placement& placement, cons
     const Axis& y = request.y;
     // A 32-bit source row shown 1:1 is tinted straight into the scratch.
     const bool tintsSourceRows = tinted && columns.order == ColumnOrder::Forward && bytesPerPixel(format) == 4;
-    const uint8_t* previousRow = nullptr;
     Axis::Walk walk(y, visible.top - placement.top);
     for (int32_t top = visible.top; top < visible.bottom;) {
         const int32_t rows = std::min(rowsPerBatch, visible.bottom - top);
+        int32_t sampledCount = 0;
+        int32_t repeatCount = 0;
         for (int32_t r = 0; r < rows; ++r, walk.next()) {
-            uint32_t* const out = pixels + std::ptrdiff_t{r} * count;
-            SampleRows sourceRows{};
+            SampleRow row{nullptr, nullptr, 0, pixels + std::ptrdiff_t{r} * count};
             if (transform.filter == Filter::Nearest) {
-                sourceRows.upper = sourceLeft + (walk.center() >> 16) * sourcePitch;
-                // Scaled up, rows repeat: the row above in the batch already
-                // holds this one's samples.
-                if (r > 0 && sourceRows.upper == previousRow) {
-                    std::memcpy(out, out - count, std::size_t(count) * 4);
-                    continue;
-                }
-                previousRow = sourceRows.upper;
-                if (tintsSourceRows) {
-                    sampling.tint(sourceRows.upper + columns.offsets[0], out, count, tint);
+                row.upper = sourceLeft + (walk.center() >> 16) * sourcePitch;
+                // Scaled up, rows repeat: the row above holds this one's samples.
+                if (sampledCount > 0 && row.upper == sampled[sampledCount - 1].upper) {
+                    repeats[repeatCount++] = r;
                     continue;
                 }
             } else {
                 const Axis::Bilinear sample = y.bilinear(walk.center());
-                sourceRows.upper = sourceLeft + sample.index * sourcePitch;
-                sourceRows.lower = sample.weight != 0 ? sourceRows.upper + sourcePitch : sourceRows.upper;
-                sourceRows.lowerWeight = sample.weight;
+                row.upper = sourceLeft + sample.index * sourcePitch;
+                row.lower = sample.weight != 0 ? row.upper + sourcePitch : row.upper;
+                row.lowerWeight = sample.weight;
             }
-            sampleRow(columns, sourceRows, vertical, out);
-            if (tinted) sampling.tint(reinterpret_cast<const uint8_t*>(out), out, count, tint);
+            sampled[sampledCount++] = row;
+        }
+        if (tintsSourceRows) {
+            for (int32_t r = 0; r < sampledCount; ++r)
+                sampling.tint(sampled[r].upper + columns.offsets[0], sampled[r].out, count, tint);
+        } else {
+            sampleRows(columns, sampled, sampledCount, vertical);
+            if (tinted)
+                for (int32_t r = 0; r < sampledCount; ++r)
+                    sampling.tint(reinterpret_cast<const uint8_t*>(sampled[r].out), sampled[r].out, count, tint);
+        }
+        for (int32_t i = 0; i < repeatCount; ++i) {
+            uint32_t* const out = pixels + std::ptrdiff_t{repeats[i]} * count;
+            std::memcpy(out, out - count, std::size_t(count) * 4);
         }
         const RowsView samples(reinterpret_cast<const uint8_t*>(pixels), count, rows, request.sampleFormat, count * 4);
         request.mix(samples, request.target, Rect{visible.left, top, visible.right, top + rows}, Point{0, 0},

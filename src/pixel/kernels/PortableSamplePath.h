@@ -28,7 +28,7 @@ struct PortableSamplePath {
     }
 
     template <PixelFormat Format>
-    static void interpolateRows(const SampleRows& rows, int32_t first, int32_t count, uint16_t* vertical) {
+    static void interpolateRows(const SampleRow& rows, int32_t first, int32_t count, uint16_t* vertical) {
         using Reader = SourceReader<Format>;
         const uint8_t* upper = rows.upper + std::ptrdiff_t{first} * Reader::kBytes;
         const uint8_t* lower = rows.lower + std::ptrdiff_t{first} * Reader::kBytes;

@@ -6,7 +6,7 @@
 // What a sampling path provides, each for one destination row:
 //   gatherRow<Format>(row, columns, out)   nearest: the source pixel of each
 //                                          column, as a 32-bit pixel value
-//   interpolateRows<Format>(rows, first, count, vertical)   bilinear, first
+//   interpolateRows<Format>(row, first, count, vertical)   bilinear, first
 //                                          step: source columns first ..
 //                                          first + count - 1 of both rows
 //                                          weighted, 4 × 16 bits each
@@ -25,19 +25,21 @@ namespace tessary::kernels {
 
 template <class Path, Filter F, PixelFormat Format>
 struct SampleKernel {
-    static void sampleRow(const SampleColumns& columns, const SampleRows& rows, uint16_t* vertical, uint32_t* out) {
-        if constexpr (F == Filter::Nearest) {
-            Path::template gatherRow<Format>(rows.upper, columns, out);
-        } else {
-            Path::template interpolateRows<Format>(rows, columns.first, columns.spanCount, vertical);
-            Path::interpolateColumns(vertical, columns, out);
+    static void sampleRows(const SampleColumns& columns, const SampleRow* rows, int32_t count, uint16_t* vertical) {
+        for (int32_t r = 0; r < count; ++r) {
+            if constexpr (F == Filter::Nearest) {
+                Path::template gatherRow<Format>(rows[r].upper, columns, rows[r].out);
+            } else {
+                Path::template interpolateRows<Format>(rows[r], columns.first, columns.spanCount, vertical);
+                Path::interpolateColumns(vertical, columns, rows[r].out);
+            }
         }
     }
 };
 
 template <class Path, std::size_t... Index>
 constexpr SampleKernelTable makeSampleKernelTable(std::index_sequence<Index...>) {
-    return SampleKernelTable{{&SampleKernel<Path, sampleIndexFilter(Index), sampleIndexFormat(Index)>::sampleRow...}};
+    return SampleKernelTable{{&SampleKernel<Path, sampleIndexFilter(Index), sampleIndexFormat(Index)>::sampleRows...}};
 }
 
 template <class Path>

@@ -41,17 +41,20 @@ struct SampleColumns {
     int32_t spanCount;
 };
 
-// The source rows of one destination row, each at the source rect's left
-// edge: `upper` (nearest: the only one), `lower` and the lower's weight fy.
-struct SampleRows {
+// One destination row: its source rows, each at the source rect's left edge,
+// `upper` (nearest: the only one), `lower` and the lower's weight fy, and
+// where its samples go.
+struct SampleRow {
     const uint8_t* upper;
     const uint8_t* lower;
     int lowerWeight;
+    uint32_t* out;
 };
 
-// Samples one destination row into `out`; bilinear members use `vertical`
-// (4 × 16 bits per span column, plus the zero slot) as their own scratch.
-using SampleRowFn = void (*)(const SampleColumns& columns, const SampleRows& rows, uint16_t* vertical, uint32_t* out);
+// Samples `count` destination rows, a batch in one call; bilinear members
+// use `vertical` (4 × 16 bits per span column, plus the zero slot) as their
+// own scratch.
+using SampleRowsFn = void (*)(const SampleColumns& columns, const SampleRow* rows, int32_t count, uint16_t* vertical);
 
 // The tint of one request: each byte of a sample times its weight (toWeight
 // of the tint's component), >> 8; alphaFill is ORed in first (0xFF000000 for
@@ -66,7 +69,7 @@ struct TintWeights {
 using TintRowFn = void (*)(const uint8_t* in, uint32_t* out, int32_t count, const TintWeights& tint);
 
 constexpr std::size_t kSampleKernelCount = std::size_t{kFilterCount} * kPixelFormatCount;
-using SampleKernelTable = std::array<SampleRowFn, kSampleKernelCount>;
+using SampleKernelTable = std::array<SampleRowsFn, kSampleKernelCount>;
 
 constexpr std::size_t sampleKernelIndex(Filter filter, PixelFormat format) {
     return static_cast<std::size_t>(filter) * kPixelFormatCount + static_cast<std::size_t>(format);

@@ -156,7 +156,7 @@ struct VectorSamplePath {
     // Both rows' channels widened to 16 bits and weighted: 255 × 128 at most,
     // so the low half of each product is the whole product.
     template <PixelFormat Format>
-    static void interpolateRows(const SampleRows& rows, int32_t first, int32_t count, uint16_t* vertical) {
+    static void interpolateRows(const SampleRow& rows, int32_t first, int32_t count, uint16_t* vertical) {
         constexpr int kBytes = bytesPerPixel(Format);
         const uint8_t* const upper = rows.upper + std::ptrdiff_t{first} * kBytes;
         const uint8_t* const lower = rows.lower + std::ptrdiff_t{first} * kBytes;
@@ -187,7 +187,7 @@ struct VectorSamplePath {
             storePixels(vertical + 4 * k + 8, high);
         }
         if (k < count) {
-            const SampleRows rest{upper + k * kBytes, lower + k * kBytes, rows.lowerWeight};
+            const SampleRow rest{upper + k * kBytes, lower + k * kBytes, rows.lowerWeight, nullptr};
             Portable::interpolateRows<Format>(rest, 0, count - k, vertical + 4 * k);
         }
     }
