@@ -132,6 +132,9 @@ struct Scratch {
     std::vector<int32_t> offsets;
     std::vector<uint32_t> weights;
     std::vector<uint16_t> vertical;
+    std::vector<int32_t> groupLowest;
+    std::vector<uint32_t> groupReach;
+    std::vector<int32_t> groupLanes;
     std::vector<SampleRow> rows;
     std::vector<int32_t> repeats;
 };
@@ -204,6 +207,29 @@ struct SampledRequest {
     int opacityWeight;
 };
 
+// The nearest columns in groups (see SampleColumns), from each column's
+// source pixel in `offsets`, which then become byte offsets. The pixels run
+// one way, so a group's lowest is at one of its ends.
+void groupColumns(SampleColumns& columns, int32_t* offsets, int32_t bytes, Scratch& scratch) {
+    const int32_t groups = (columns.count + kernels::kColumnGroup - 1) / kernels::kColumnGroup;
+    int32_t* const lowest = atLeast(scratch.groupLowest, std::size_t(groups));
+    uint32_t* const reach = atLeast(scratch.groupReach, std::size_t(groups));
+    int32_t* const lanes = atLeast(scratch.groupLanes, std::size_t(columns.count));
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t first = g * kernels::kColumnGroup;
+        const int32_t last = std::min(first + kernels::kColumnGroup, columns.count) - 1;
+        const int32_t low = std::min(offsets[first], offsets[last]);
+        const int32_t pixels = std::max(offsets[first], offsets[last]) - low + 1;
+        lowest[g] = low * bytes;
+        reach[g] = pixels > 32 ? 0u : pixels == 32 ? ~0u : (1u << pixels) - 1;
+        for (int32_t k = first; k <= last; ++k) lanes[k] = offsets[k] - low;
+    }
+    for (int32_t k = 0; k < columns.count; ++k) offsets[k] *= bytes;
+    columns.groupLowest = lowest;
+    columns.groupReach = reach;
+    columns.groupLanes = lanes;
+}
+
 // The columns every row samples, into the thread's scratch.
 SampleColumns resolveColumns(const SampledRequest& request, const Placement& placement, Scratch& scratch) {
     const Rect& visible = placement.visible;
@@ -211,7 +237,7 @@ SampleColumns resolveColumns(const SampledRequest& request, const Placement& pla
     const int64_t firstIndex = visible.left - placement.left;
     const Axis& x = request.x;
     int32_t* const offsets = atLeast(scratch.offsets, std::size_t(count));
-    SampleColumns columns{count, offsets, nullptr, ColumnOrder::Table, 0, 0};
+    SampleColumns columns{count, offsets, nullptr, ColumnOrder::Table, 0, 0, nullptr, nullptr, nullptr};
     Axis::Walk walk(x, firstIndex);
     if (request.transform.filter == Filter::Nearest) {
         const int32_t bytes = bytesPerPixel(request.source.getFormat());
@@ -220,7 +246,8 @@ SampleColumns resolveColumns(const SampledRequest& request, const Placement& pla
             offsets[0] = static_cast<int32_t>(walk.center() >> 16) * bytes;
             return columns;
         }
-        for (int32_t k = 0; k < count; ++k, walk.next()) offsets[k] = static_cast<int32_t>(walk.center() >> 16) * bytes;
+        for (int32_t k = 0; k < count; ++k, walk.next()) offsets[k] = static_cast<int32_t>(walk.center() >> 16);
+        groupColumns(columns, offsets, bytes, scratch);
         return columns;
     }
     uint32_t* const weights = atLeast(scratch.weights, std::size_t(count));

@@ -39,7 +39,17 @@ struct SampleColumns {
     // vertical scratch is zero, for the right column of a clamped edge.
     int32_t first;
     int32_t spanCount;
+    // Nearest, ColumnOrder::Table, for paths that load a group of
+    // kColumnGroup columns' pixels at once and permute them: each group's
+    // lowest offset, a mask of the source pixels its columns reach from there
+    // (bit i: pixel i; 0 when they reach past 32), and each column's pixel
+    // from its group's lowest.
+    const int32_t* groupLowest;
+    const uint32_t* groupReach;
+    const int32_t* groupLanes;
 };
+
+constexpr int32_t kColumnGroup = 16;
 
 // One destination row: its source rows, each at the source rect's left edge,
 // `upper` (nearest: the only one), `lower` and the lower's weight fy, and

@@ -50,37 +50,38 @@ struct VectorSamplePath {
         return count <= 0 ? 0 : count >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1);
     }
 
-    // Groups of 16 (AVX-512): the table runs one way, so a group's ends hold
-    // its lowest and highest offset. Scaled up, or down to half, its pixels
-    // lie within 32 of the lowest: one or two loads of exactly those pixels
-    // and a permutation, instead of a gather of 16 loads.
-    static int32_t gatherGroupsOf16(const uint8_t* row, const int32_t* offsets, int32_t count, uint32_t* out) {
+    // Groups of 16 (AVX-512): scaled up, or down to half, a group's pixels
+    // lie within 32 of its lowest, and one or two loads of exactly those
+    // pixels and a permutation replace a gather of 16 loads.
+    static void gatherGroupsOf16(const uint8_t* row, const SampleColumns& columns, uint32_t* out) {
+        static_assert(kColumnGroup == 16);
         const auto* const base = reinterpret_cast<const int*>(row);
+        const int32_t count = columns.count;
         int32_t k = 0;
-        for (; k + 16 <= count; k += 16) {
-            const __m512i index = _mm512_loadu_si512(offsets + k);
-            const int32_t low = std::min(offsets[k], offsets[k + 15]);
-            const int32_t pixels = (std::max(offsets[k], offsets[k + 15]) - low) / 4 + 1;
-            const __m512i lanes = _mm512_maskz_srli_epi32(0xFFFF, _mm512_sub_epi32(index, _mm512_set1_epi32(low)), 2);
-            const uint8_t* const first = row + low;
+        for (int32_t g = 0; k + 16 <= count; ++g, k += 16) {
+            const uint32_t reach = columns.groupReach[g];
+            const uint8_t* const first = row + columns.groupLowest[g];
+            const __m512i lanes = _mm512_loadu_si512(columns.groupLanes + k);
             __m512i v;
-            if (pixels <= 16) {
-                v = _mm512_maskz_permutexvar_epi32(0xFFFF, lanes, _mm512_maskz_loadu_epi32(firstLanes(pixels), first));
-            } else if (pixels <= 32) {
-                v = _mm512_permutex2var_epi32(_mm512_loadu_si512(first), lanes,
-                                              _mm512_maskz_loadu_epi32(firstLanes(pixels - 16), first + 64));
+            if (reach == 0) {
+                v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_loadu_si512(columns.offsets + k),
+                                                base, 1);
+            } else if (reach <= 0xFFFF) {
+                v = _mm512_maskz_permutexvar_epi32(0xFFFF, lanes,
+                                                   _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach), first));
             } else {
-                v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, base, 1);
+                v = _mm512_permutex2var_epi32(
+                    _mm512_loadu_si512(first), lanes,
+                    _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach >> 16), first + 64));
             }
             _mm512_storeu_si512(out + k, v);
         }
         if (k < count) {
             const __mmask16 lanes = firstLanes(count - k);
-            const __m512i index = _mm512_maskz_loadu_epi32(lanes, offsets + k);
+            const __m512i index = _mm512_maskz_loadu_epi32(lanes, columns.offsets + k);
             _mm512_mask_storeu_epi32(out + k, lanes,
                                      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, base, 1));
         }
-        return count;
     }
 
     // Groups of 8 (AVX2), as gatherGroupsOf16 for pixels within 8 of the lowest.
@@ -145,10 +146,12 @@ struct VectorSamplePath {
                 return;
             }
             int32_t k = 0;
-            if constexpr (GatherLanes == 16)
-                k = gatherGroupsOf16(row, offsets, count, out);
-            else if constexpr (GatherLanes == 8)
+            if constexpr (GatherLanes == 16) {
+                gatherGroupsOf16(row, columns, out);
+                return;
+            } else if constexpr (GatherLanes == 8) {
                 k = gatherGroupsOf8(row, offsets, count, out);
+            }
             for (; k < count; ++k) out[k] = loadWord(row + offsets[k]);
         }
     }
