@@ -15,6 +15,16 @@
 
 namespace tessary::test {
 
+inline BlitTransform transformOf(const Rect& sourceRect, Filter filter, Flip flip = Flip::None,
+                                 Color tint = Color::gray(255)) {
+    BlitTransform transform;
+    transform.sourceRect = sourceRect;
+    transform.filter = filter;
+    transform.flip = flip;
+    transform.tint = tint;
+    return transform;
+}
+
 // A source pixel's four bytes as the kernels read them (byte 3: alpha, or
 // for Gray8 the level again, for Bgr24 0).
 struct SampleBytes {

@@ -54,16 +54,6 @@ std::vector<int> blueRow(const TestImage& target, int32_t y) {
     return row;
 }
 
-BlitTransform transformOf(const Rect& sourceRect, Filter filter, Flip flip = Flip::None,
-                          Color tint = Color::gray(255)) {
-    BlitTransform transform;
-    transform.sourceRect = sourceRect;
-    transform.filter = filter;
-    transform.flip = flip;
-    transform.tint = tint;
-    return transform;
-}
-
 // A 2 × 1 ramp from 0 to 255 drawn 4 wide: centres at 1/4, 3/4, 5/4 and 7/4
 // source pixels; the outer ones lie past the centres of the edge pixels and
 // clamp, the inner ones weigh 32/128 and 96/128.

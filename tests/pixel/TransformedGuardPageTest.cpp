@@ -13,18 +13,10 @@
 #include <tessary/pixel/TransformedBlit.h>
 #include "FencedImage.h"
 #include "TestImage.h"
+#include "TransformModel.h"
 
 namespace tessary::test {
 namespace {
-
-BlitTransform sampledTransform(const Rect& sourceRect, Filter filter, Flip flip, const Color& tint) {
-    BlitTransform transform;
-    transform.sourceRect = sourceRect;
-    transform.filter = filter;
-    transform.flip = flip;
-    transform.tint = tint;
-    return transform;
-}
 
 TEST(GuardedTransformedSource, SamplingReadsNoBytePastTheLastPixel) {
     for (int32_t p = 0; p < kKernelPathCount; ++p) {
@@ -43,12 +35,12 @@ TEST(GuardedTransformedSource, SamplingReadsNoBytePastTheLastPixel) {
                         const Rect scaled[] = {{1, 0, 2 * sw + 3, 7}, {0, 1, std::max(1, sw / 2), 2}};
                         for (const Rect& rect : scaled)
                             blitTransformed(path, nullptr, source, target, BlendMode::Normal, rect,
-                                            sampledTransform(sourceRect, filter, Flip::Both, Color::gray(255)), 255);
+                                            transformOf(sourceRect, filter, Flip::Both, Color::gray(255)), 255);
                         const Rect unscaled{3, 0, 3 + sw, 3};
                         blitTransformed(path, nullptr, source, target, BlendMode::Add, unscaled,
-                                        sampledTransform(sourceRect, filter, Flip::Horizontal, Color::gray(255)), 100);
+                                        transformOf(sourceRect, filter, Flip::Horizontal, Color::gray(255)), 100);
                         blitTransformed(path, nullptr, source, target, BlendMode::Normal, unscaled,
-                                        sampledTransform(sourceRect, filter, Flip::None, Color::rgb(9, 200, 255)), 255);
+                                        transformOf(sourceRect, filter, Flip::None, Color::rgb(9, 200, 255)), 255);
                     }
                 }
             }
@@ -67,7 +59,7 @@ TEST(GuardedTransformedTarget, NoPathTouchesMemoryPastTheLastPixel) {
                 const TestImage source(7, 5, static_cast<PixelFormat>(f));
                 for (const Filter filter : {Filter::Nearest, Filter::Bilinear}) {
                     const BlitTransform transform =
-                        sampledTransform({0, 0, 7, 5}, filter, Flip::Vertical, Color::rgba(200, 100, 50, 128));
+                        transformOf({0, 0, 7, 5}, filter, Flip::Vertical, Color::rgba(200, 100, 50, 128));
                     blitTransformed(path, nullptr, source, target, BlendMode::Multiply, {-2, -1, width + 9, 3},
                                     transform, 255);
                     blitTransformed(path, nullptr, source, target, BlendMode::Normal, {width / 2, 1, width + 1, 9},

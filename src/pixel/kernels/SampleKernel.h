@@ -11,7 +11,7 @@
 //                                          first + count - 1 of both rows
 //                                          weighted, 4 × 16 bits each
 //   interpolateColumns(vertical, columns, out)   bilinear, second step
-//   tint(pixels, count, weights)           each byte times its tint weight
+//   tint(in, out, count, weights)          each byte times its tint weight
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,9 @@
 #pragma once
 // The sampling family of the transformed blit: what one member is handed for
-// one destination row, and the table of every member on each kernel path.
-// blitTransformed resolves each row of samples into a scratch row of 32-bit
-// pixels with these, then hands the rows to the blit family for the mixing.
+// a batch of destination rows, and the table of every member on each kernel
+// path. blitTransformed resolves each row of samples into a scratch row of
+// 32-bit pixels with these, then hands the rows to the blit family for the
+// mixing.
 
 #include <array>
 #include <cstddef>
@@ -28,7 +29,8 @@ enum class ColumnOrder { Table, Forward, Backward };
 struct SampleColumns {
     int32_t count;  // drawn columns
     // Nearest: the byte offset of each column's source pixel from the source
-    // rect's left edge. Bilinear: the column x0 of each, counted from `first`.
+    // rect's left edge; they run one way, up or down. Bilinear: the column x0
+    // of each, counted from `first`.
     const int32_t* offsets;
     // Bilinear: each column's two weights, 128 - fx in the low and fx in the
     // high 16 bits (fx 0 where the edge is clamped).
@@ -39,10 +41,10 @@ struct SampleColumns {
     // vertical scratch is zero, for the right column of a clamped edge.
     int32_t first;
     int32_t spanCount;
-    // Nearest, ColumnOrder::Table, for paths that load a group of
-    // kColumnGroup columns' pixels at once and permute them: each group's
-    // lowest offset, a mask of the source pixels its columns reach from there
-    // (bit i: pixel i; 0 when they reach past 32), and each column's pixel
+    // Nearest, ColumnOrder::Table, for paths that load the pixels of a group
+    // of kColumnGroup columns at once and permute them: each group's lowest
+    // offset, a mask of the source pixels its columns reach from there (bit
+    // i: pixel i; 0 when they reach past 32), and each column's pixel counted
     // from its group's lowest.
     const int32_t* groupLowest;
     const uint32_t* groupReach;

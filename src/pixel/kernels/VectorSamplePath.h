@@ -265,8 +265,10 @@ struct VectorSamplePath {
         for (; k < count; ++k) out[k] = kernels::interpolateColumns(vertical + 4 * offsets[k], columns.weights[k]);
     }
 
-    // A channel times a weight of at most 256 fits 16 bits. The unpacks and
-    // the pack work within 128-bit lanes alike, so the pixels keep their order.
+    // Each byte unpacked above a zero byte is c << 8, and the high half of
+    // (c << 8) × w is (c × w) >> 8, at most 255 for a weight of at most 256.
+    // The unpacks and the pack work within 128-bit lanes alike, so the pixels
+    // keep their order.
     static void tint(const uint8_t* in, uint32_t* out, int32_t count, const TintWeights& tint) {
         const uint64_t weights = uint64_t{tint.weight[0]} | uint64_t{tint.weight[1]} << 16 |
                                  uint64_t{tint.weight[2]} << 32 | uint64_t{tint.weight[3]} << 48;
@@ -277,8 +279,8 @@ struct VectorSamplePath {
             const __m512i zero = _mm512_setzero_si512();
             for (; k + 16 <= count; k += 16) {
                 const __m512i p = _mm512_or_si512(_mm512_loadu_si512(in + k * 4), _mm512_set1_epi32(fill));
-                const __m512i low = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(p, zero), w), 8);
-                const __m512i high = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(p, zero), w), 8);
+                const __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, p), w);
+                const __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, p), w);
                 _mm512_storeu_si512(out + k, _mm512_packus_epi16(low, high));
             }
         } else if constexpr (GatherLanes == 8) {
@@ -287,8 +289,8 @@ struct VectorSamplePath {
             for (; k + 8 <= count; k += 8) {
                 const __m256i p = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k * 4)),
                                                   _mm256_set1_epi32(fill));
-                const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), w), 8);
-                const __m256i high = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), w), 8);
+                const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, p), w);
+                const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, p), w);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(low, high));
             }
         }
@@ -296,8 +298,8 @@ struct VectorSamplePath {
         const __m128i zero = _mm_setzero_si128();
         for (; k + 4 <= count; k += 4) {
             const __m128i p = _mm_or_si128(loadPixels(in + k * 4), _mm_set1_epi32(fill));
-            const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), w), 8);
-            const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), w), 8);
+            const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, p), w);
+            const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, p), w);
             storePixels(out + k, _mm_packus_epi16(low, high));
         }
         for (; k < count; ++k) out[k] = tintPixel(loadWord(in + std::ptrdiff_t{k} * 4), tint);
