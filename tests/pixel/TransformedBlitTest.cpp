@@ -8,9 +8,11 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tessary/pixel/Blit.h>
+#include <tessary/pixel/Image.h>
 #include <tessary/pixel/KernelPath.h>
 #include <tessary/pixel/TransformedBlit.h>
 #include "PixelModel.h"
@@ -348,6 +350,35 @@ TEST_P(TransformedBlitOnPath, DrawsThePortablePathsBytes) {
                 blitTransformed(GetParam(), nullptr, source, actual, BlendMode::Normal, rect, transform, 200);
                 EXPECT_EQ(compareTargets(portable, actual), "") << describe(rect) << " filter " << int(filter);
             }
+}
+
+// Each thread samples into scratch of its own: two threads drawing different
+// requests from one source at once draw what each draws alone.
+TEST_P(TransformedBlitOnPath, ThreadsDrawAtOnce) {
+    constexpr int kDraws = 20;
+    // An Image: a TestImage counts its locks, which two threads may not do at once.
+    std::mt19937 random(3);
+    Image source(61, 37, PixelFormat::Bgra32);
+    for (int32_t i = 0; i < 61 * 4 * 37; ++i) source.lock()[i] = static_cast<uint8_t>(random());
+    const BlitTransform transforms[2] = {transformOf({0, 0, 61, 37}, Filter::Bilinear, Flip::Horizontal),
+                                         transformOf({5, 3, 40, 30}, Filter::Nearest, Flip::None, Color::rgb(1, 2, 3))};
+    const Rect rects[2] = {{0, 0, 150, 90}, {-3, 2, 97, 57}};
+    std::vector<TestImage> alone, together;
+    for (int t = 0; t < 2; ++t) {
+        alone.push_back(makeTarget(140, 80));
+        together.push_back(makeTarget(140, 80));
+        for (int i = 0; i < kDraws; ++i)
+            blitTransformed(GetParam(), nullptr, source, alone[t], BlendMode::Normal, rects[t], transforms[t], 200);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kDraws; ++i)
+                blitTransformed(GetParam(), nullptr, source, together[t], BlendMode::Normal, rects[t], transforms[t],
+                                200);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 2; ++t) EXPECT_EQ(compareTargets(alone[t], together[t]), "") << "thread " << t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TransformedBlitOnPath, ::testing::ValuesIn(supportedPaths()), pathName);
