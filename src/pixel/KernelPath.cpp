@@ -1,6 +1,9 @@
 #include <tessary/pixel/KernelPath.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -84,12 +87,33 @@ const KernelPathEntry& bestEntry() {
     return best;
 }
 
+// The path a program starts on, from the environment, read once; a name that
+// is not taken is reported once, so that a mistyped name is not mistaken for
+// a measurement of the path it meant.
+const KernelPathEntry& startingEntry() {
+    const char* const named = std::getenv(kKernelPathVariable);
+    const StartingPath start = chooseStartingPath(named);
+    if (!start.honoured)
+        std::fprintf(stderr,
+                     "tessary: %s=\"%s\" names no kernel path this processor runs (portable, sse2, avx2, "
+                     "avx512); %s is taken\n",
+                     kKernelPathVariable, named, start.entry->name);
+    return *start.entry;
+}
+
 std::atomic<const KernelPathEntry*>& activeEntry() {
-    static std::atomic<const KernelPathEntry*> active{&bestEntry()};
+    static std::atomic<const KernelPathEntry*> active{&startingEntry()};
     return active;
 }
 
 }  // namespace
+
+StartingPath chooseStartingPath(const char* name) {
+    if (name == nullptr || *name == '\0') return StartingPath{&bestEntry(), true};
+    for (const KernelPathEntry& entry : kRegistry)
+        if (std::strcmp(entry.name, name) == 0 && entry.isSupported()) return StartingPath{&entry, true};
+    return StartingPath{&bestEntry(), false};
+}
 
 const KernelPathEntry& getSupportedKernelPath(KernelPath path) {
     const KernelPathEntry* entry = findEntry(path);

@@ -11,9 +11,13 @@
                  exit code 1; the same without a display
                  (SDL_VIDEODRIVER=dummy), without the box
   headless       SDL_VIDEODRIVER=dummy runs the demo without a window until
-                 interrupted, then exits with 0; without any display and no
+                 interrupted, then exits with 0, also when TESSARY_KERNEL_PATH
+                 names no path, which it reports; without any display and no
                  driver asked for, or with a display it cannot reach, it says
                  so and exits with 1
+  paths          the demo on each kernel path TESSARY_KERNEL_PATH names: the
+                 badge under the pointer, the background and the squares; a
+                 path the processor does not run is reported and passed over
 
 Needs Xvfb, xdotool and ImageMagick (scripts/setup.sh installs them) and
 fails, naming them, when one is missing. Flakes cross every sample point now and
@@ -38,6 +42,9 @@ MISSING_FILE_HINT = 'Cannot load "load.gra"'
 TITLE_PATTERN = re.compile(r"^Tessary - \d+\.\d{2} \(fps\)$")
 # Where the pointer goes: white parts of the window, away from the cascade.
 POINTER_PLACES = [(600, 450), (650, 130)]
+# The kernel paths by the names the library takes from its environment.
+KERNEL_PATH_VARIABLE = "TESSARY_KERNEL_PATH"
+KERNEL_PATHS = ["portable", "sse2", "avx2", "avx512"]
 
 
 class Failure(Exception):
@@ -323,6 +330,35 @@ def test_window(args):
             stop_program(process)
 
 
+def test_paths(args):
+    badge = Badge(args.images)
+    with VirtualDisplay() as display:
+        for path in KERNEL_PATHS:
+            env = dict(display.env, **{KERNEL_PATH_VARIABLE: path})
+            process = start_program(args.program, args.images, env)
+            try:
+                window = wait_until("the window", lambda: display.find_windows("--class", "^Tessary class$"), 30)[0]
+                cursor = POINTER_PLACES[0]
+                display.run("xdotool", "mousemove", "--window", str(window), *map(str, cursor))
+                score = wait_until(f"the badge at {cursor} on {path}",
+                                   lambda: check_badge_centred(display.screenshot(window), badge, cursor), 15,
+                                   interval=0.25)
+                white, red, green = wait_until(f"the background and the squares on {path}",
+                                               lambda: check_picture(display.screenshot(window), badge, cursor), 15,
+                                               interval=0.25)
+                close_like_window_manager(display, args.closer, window)
+                code, err = finish(process, 2)
+            finally:
+                stop_program(process)
+            if code != 0:
+                raise Failure(f"{path}: exit code {code} after closing the window, stderr {err!r}")
+            if KERNEL_PATH_VARIABLE in err:
+                log(f"{path}: not run by this processor, the best path drew instead: {err.strip()}")
+                continue
+            log(f"{path}: badge {score:.0%}, white background {white:.0%}, red square {red:.0%}, "
+                f"green square {green:.0%}")
+
+
 def test_missing_image(args):
     with tempfile.TemporaryDirectory(prefix="tessary-e2e-") as empty:
         with VirtualDisplay() as display:
@@ -370,7 +406,7 @@ def test_keys(args):
 
 
 def test_headless(args):
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", **{KERNEL_PATH_VARIABLE: "none-such"})
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     process = start_program(args.program, args.images, env)
@@ -384,10 +420,11 @@ def test_headless(args):
     finally:
         stop_program(process)
     log("dummy driver: stderr: " + err.strip())
-    if code != 0 or "dummy" not in err:
+    if code != 0 or "dummy" not in err or f'{KERNEL_PATH_VARIABLE}="none-such"' not in err:
         raise Failure(f"headless run: exit code {code}, stderr {err!r}")
 
     env.pop("SDL_VIDEODRIVER")
+    env.pop(KERNEL_PATH_VARIABLE)
     env.pop("XDG_RUNTIME_DIR", None)
     process = start_program(args.program, args.images, env)
     code, err = finish(process, 30)
@@ -406,7 +443,7 @@ def test_headless(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=["window", "keys", "missing-image", "headless"])
+    parser.add_argument("case", choices=["window", "keys", "missing-image", "headless", "paths"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--closer", required=True, help="tessary-close-window")
     parser.add_argument("--images", required=True, help="directory holding the demo's image files")
@@ -420,7 +457,7 @@ def main():
         return 1
     try:
         {"window": test_window, "keys": test_keys, "missing-image": test_missing_image,
-         "headless": test_headless}[args.case](args)
+         "headless": test_headless, "paths": test_paths}[args.case](args)
     except Failure as failure:
         log(f"FAILED: {failure}")
         return 1

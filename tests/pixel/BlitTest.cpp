@@ -11,22 +11,15 @@
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/ChannelMath.h>
 #include <tessary/pixel/KernelPath.h>
+#include "EveryPath.h"
 #include "PixelModel.h"
+#include "RandomRequests.h"
 #include "TestImage.h"
 
 namespace tessary::test {
 namespace {
 
 constexpr uint8_t kBackground = 0xEE;
-
-std::vector<KernelPath> supportedPaths() {
-    std::vector<KernelPath> paths;
-    for (int32_t p = 0; p < kKernelPathCount; ++p)
-        if (isKernelPathSupported(static_cast<KernelPath>(p))) paths.push_back(static_cast<KernelPath>(p));
-    return paths;
-}
-
-std::string pathName(const ::testing::TestParamInfo<KernelPath>& info) { return getKernelPathName(info.param); }
 
 class BlitOnPath : public ::testing::TestWithParam<KernelPath> {};
 
@@ -251,47 +244,36 @@ TEST_P(BlitOnPath, RequestsThatDrawNothing) {
 
 TEST_P(BlitOnPath, MatchesTheModelOverRandomRequests) {
     std::mt19937 random(77031);
-    const uint8_t opacities[] = {0, 1, 100, 128, 182, 254, 255};
-    for (int iteration = 0; iteration < 4000; ++iteration) {
-        const auto format = static_cast<PixelFormat>(random() % 6);
+    for (int iteration = 0; iteration < 6000; ++iteration) {
+        const auto format = static_cast<PixelFormat>(random() % (kPixelFormatCount + 1));
         const int32_t sourceWidth = 1 + static_cast<int32_t>(random() % 40);
         const int32_t sourceHeight = 1 + static_cast<int32_t>(random() % 4);
-        const int32_t bytes = bytesPerPixel(format);
         // Source rows at every byte offset, pitches with and without padding.
+        const int32_t padding = static_cast<int32_t>(random() % 3) * static_cast<int32_t>(random() % 6);
         TestImage source(sourceWidth, sourceHeight, format, random() % 16,
-                         sourceWidth * bytes + static_cast<int32_t>(random() % 3) * static_cast<int32_t>(random() % 5));
-        for (uint8_t* p = source.data(); p != source.data() + source.getPitch() * sourceHeight; ++p) {
-            const uint32_t r = random();
-            // Plenty of fully transparent and fully opaque alphas.
-            *p = static_cast<uint8_t>(r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : r >> 8);
-        }
+                         sourceWidth * bytesPerPixel(format) + padding);
+        randomizeBytes(source, random);
         const int32_t width = 1 + static_cast<int32_t>(random() % 40);
         const int32_t height = 1 + static_cast<int32_t>(random() % 4);
-        TestImage actual(width, height, PixelFormat::Bgrx32, 4 * (random() % 4));
-        for (uint8_t* p = actual.data(); p != actual.data() + actual.getPitch() * height; ++p)
-            *p = static_cast<uint8_t>(random());
+        const std::size_t alignment = 4 * (random() % 4);
+        TestImage actual(width, height, PixelFormat::Bgrx32, alignment);
+        randomizeBytes(actual, random);
         TestImage expected = actual;
+        const BlendMode mode = randomMode(random);
+        const uint8_t opacity = randomOpacity(random);
+        const Placement at = randomPlacement(random, width, height);
+        const Point origin{static_cast<int32_t>(random() % (sourceWidth + 12)) - 6,
+                           static_cast<int32_t>(random() % (sourceHeight + 10)) - 5};
 
-        const auto mode = static_cast<BlendMode>(static_cast<int32_t>(random() % 7) - 1);
-        const uint8_t opacity = opacities[random() % 7];
-        auto coordinate = [&](int32_t size) { return static_cast<int32_t>(random() % (size + 10)) - 5; };
-        Rect rect{coordinate(width), coordinate(height), 0, 0};
-        rect.right = rect.left + static_cast<int32_t>(random() % 44);
-        rect.bottom = rect.top + static_cast<int32_t>(random() % 5);
-        const Point origin{coordinate(sourceWidth), coordinate(sourceHeight)};
-        ClipContext context{{coordinate(width), coordinate(height), 0, 0}, {coordinate(6), coordinate(2)}};
-        context.clip.right = context.clip.left + static_cast<int32_t>(random() % 44);
-        context.clip.bottom = context.clip.top + static_cast<int32_t>(random() % 5);
-        const ClipContext* maybeContext = random() % 3 == 0 ? nullptr : &context;
-
-        blit(GetParam(), origin, maybeContext, source, actual, mode, rect, opacity);
-        modelBlit(origin, maybeContext, source, expected, mode, rect, opacity);
+        blit(GetParam(), origin, at.contextOrNull(), source, actual, mode, at.rect, opacity);
+        modelBlit(origin, at.contextOrNull(), source, expected, mode, at.rect, opacity);
         const std::string difference = compareTargets(expected, actual);
         ASSERT_TRUE(difference.empty()) << "blit format " << int(format) << " source " << sourceWidth << "x"
                                         << sourceHeight << " pitch " << source.getPitch() << ", mode " << int(mode)
                                         << ", opacity " << int(opacity) << ", origin (" << origin.x << ", " << origin.y
-                                        << "), rect " << describe(rect) << ", context " << describe(maybeContext)
-                                        << ", target " << width << "x" << height << ": " << difference;
+                                        << "), rect " << describe(at.rect) << ", context "
+                                        << describe(at.contextOrNull()) << ", target " << width << "x" << height
+                                        << " at +" << alignment << ": " << difference;
         ASSERT_EQ(source.readLocks(), source.readUnlocks());
     }
 }

@@ -11,7 +11,9 @@
 #include <tessary/pixel/ChannelMath.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/KernelPath.h>
+#include "EveryPath.h"
 #include "PixelModel.h"
+#include "RandomRequests.h"
 #include "TestImage.h"
 
 namespace tessary::test {
@@ -41,16 +43,7 @@ Rect changedArea(const TestImage& target) {
     return changed;
 }
 
-std::vector<KernelPath> supportedPaths() {
-    std::vector<KernelPath> paths;
-    for (int32_t p = 0; p < kKernelPathCount; ++p)
-        if (isKernelPathSupported(static_cast<KernelPath>(p))) paths.push_back(static_cast<KernelPath>(p));
-    return paths;
-}
-
 class FillOnPath : public ::testing::TestWithParam<KernelPath> {};
-
-std::string pathName(const ::testing::TestParamInfo<KernelPath>& info) { return getKernelPathName(info.param); }
 
 // --- placement ---------------------------------------------------------------
 
@@ -214,64 +207,33 @@ TEST_P(FillOnPath, TargetWithoutPixelsIsLeftAlone) {
 
 // --- every member against the model ------------------------------------------
 
-Color randomColor(std::mt19937& random) {
-    const uint8_t alphas[] = {0, 1, 127, 128, 200, 254, 255};
-    auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
-    const uint8_t alpha = alphas[random() % 7];
-    switch (random() % 5) {
-        case 0: return Color::gray(byte());
-        case 1: return Color::rgb(byte(), byte(), byte());
-        case 2: return Color::grayAlpha(byte(), alpha);
-        case 3: return Color::rgba(byte(), byte(), byte(), alpha);
-        default: return Color{static_cast<ColorKind>(7), {byte(), byte(), byte(), byte()}};
-    }
-}
-
 TEST_P(FillOnPath, MatchesTheModelOverRandomRequests) {
     std::mt19937 random(20240611);
-    const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 183};
-    for (int iteration = 0; iteration < 3000; ++iteration) {
+    for (int iteration = 0; iteration < 6000; ++iteration) {
         const int32_t width = 1 + static_cast<int32_t>(random() % 40);
         const int32_t height = 1 + static_cast<int32_t>(random() % 3);
         const std::size_t alignment = 4 * (random() % 4);
         TestImage actual(width, height, PixelFormat::Bgrx32, alignment);
-        for (uint8_t* p = actual.data(); p != actual.data() + actual.getPitch() * height; ++p)
-            *p = static_cast<uint8_t>(random());
+        randomizeBytes(actual, random);
         TestImage expected = actual;
-
         const Color color = randomColor(random);
-        const auto mode = static_cast<BlendMode>(static_cast<int32_t>(random() % 7) - 1);
-        const uint8_t opacity = opacities[random() % 7];
-        auto coordinate = [&](int32_t size) { return static_cast<int32_t>(random() % (size + 8)) - 4; };
-        Rect rect{coordinate(width), coordinate(height), 0, 0};
-        rect.right = rect.left + static_cast<int32_t>(random() % 44);
-        rect.bottom = rect.top + static_cast<int32_t>(random() % 5);
-        ClipContext context{{coordinate(width), coordinate(height), 0, 0}, {coordinate(6), coordinate(2)}};
-        context.clip.right = context.clip.left + static_cast<int32_t>(random() % 44);
-        context.clip.bottom = context.clip.top + static_cast<int32_t>(random() % 5);
-        const ClipContext* maybeContext = random() % 3 == 0 ? nullptr : &context;
+        const BlendMode mode = randomMode(random);
+        const uint8_t opacity = randomOpacity(random);
+        const Placement at = randomPlacement(random, width, height);
 
-        fill(GetParam(), color, maybeContext, actual, mode, rect, opacity);
-        modelFill(color, maybeContext, expected, mode, rect, opacity);
+        fill(GetParam(), color, at.contextOrNull(), actual, mode, at.rect, opacity);
+        modelFill(color, at.contextOrNull(), expected, mode, at.rect, opacity);
         const std::string difference = compareTargets(expected, actual);
         ASSERT_TRUE(difference.empty()) << "fill colour kind " << int(color.kind) << " components "
                                         << int(color.components[0]) << " " << int(color.components[1]) << " "
                                         << int(color.components[2]) << " " << int(color.components[3]) << ", mode "
-                                        << int(mode) << ", opacity " << int(opacity) << ", rect " << describe(rect)
-                                        << ", context " << describe(maybeContext) << ", target " << width << "x"
+                                        << int(mode) << ", opacity " << int(opacity) << ", rect " << describe(at.rect)
+                                        << ", context " << describe(at.contextOrNull()) << ", target " << width << "x"
                                         << height << " at +" << alignment << ": " << difference;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FillOnPath, ::testing::ValuesIn(supportedPaths()), pathName);
-
-TEST(FillDefaultPath, UsesTheBestPath) {
-    TestImage viaDefault = makeTarget(40, 2, 4);
-    TestImage viaBest = makeTarget(40, 2, 4);
-    fill(Color::rgb(10, 200, 30), nullptr, viaDefault, BlendMode::Normal, {1, 0, 39, 2}, 100);
-    fill(getBestKernelPath(), Color::rgb(10, 200, 30), nullptr, viaBest, BlendMode::Normal, {1, 0, 39, 2}, 100);
-    EXPECT_EQ(viaDefault.bytes(), viaBest.bytes());
-}
 
 }  // namespace
 }  // namespace tessary::test

@@ -1,7 +1,9 @@
-// Images followed by an inaccessible page. A source's allocation ends 15 bytes
-// after its last row: the vector bodies may read into that slack, never past
-// it. A target's ends with its last pixel: no path may read or write past it.
-// Either fault shows at once.
+// Images fenced by an inaccessible page. After the last row: a source's
+// allocation ends 15 bytes after it, and the vector bodies may read into that
+// slack, never past it; a target's ends with its last pixel, and no path may
+// read or write past it. Before the first row: the AVX-512 heads set their
+// registers back before the first pixel and rely on masks to touch none of
+// the bytes there. Any fault shows at once.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/KernelPath.h>
+#include "EveryPath.h"
 #include "FencedImage.h"
 #include "TestImage.h"
 
@@ -23,13 +26,11 @@ namespace tessary::test {
 namespace {
 
 TEST(GuardedSource, NoPathReadsPastTheSlack) {
-    for (int32_t p = 0; p < kKernelPathCount; ++p) {
-        const auto path = static_cast<KernelPath>(p);
-        if (!isKernelPathSupported(path)) continue;
+    for (const KernelPath path : supportedPaths()) {
         for (int32_t f = 0; f < kPixelFormatCount; ++f) {
             const auto format = static_cast<PixelFormat>(f);
             for (int32_t width = 1; width <= 40; ++width) {
-                const FencedImage source(width, 2, format);
+                const FencedImage source(width, 2, format, Fence::After, Image::kSlackBytes);
                 // Every target alignment, so that the last group of 8 ends on
                 // the last source pixel in some of them.
                 for (std::size_t alignment = 0; alignment < 16; alignment += 4) {
@@ -47,28 +48,59 @@ TEST(GuardedSource, NoPathReadsPastTheSlack) {
     SUCCEED();
 }
 
-// Every member of both families up to the target's last pixel, at every
-// width up to 40 (so at every row alignment the mapping gives), also where
-// the opaque fill stores one run of 64 pixels and more.
-TEST(GuardedTarget, NoPathTouchesMemoryPastTheLastPixel) {
-    for (int32_t p = 0; p < kKernelPathCount; ++p) {
-        const auto path = static_cast<KernelPath>(p);
-        if (!isKernelPathSupported(path)) continue;
-        for (int32_t width = 1; width <= 40; ++width) {
-            FencedImage target(width, 3, PixelFormat::Bgrx32, 0);
-            const Rect whole{0, 0, width, 3};
-            const Rect rightPart{width / 2, 1, width + 5, 8};
-            for (int32_t m = 0; m < kBlendModeCount; ++m) {
-                const auto mode = static_cast<BlendMode>(m);
-                for (const uint8_t opacity : {uint8_t{255}, uint8_t{100}}) {
-                    for (const Color& color : {Color::rgb(200, 10, 60), Color::rgba(200, 10, 60, 90)}) {
-                        fill(path, color, nullptr, target, mode, whole, opacity);
-                        fill(path, color, nullptr, target, mode, rightPart, opacity);
+// The source's first pixel right after the fence, drawn to targets at every
+// alignment, from its first column and from the next: heads of 1 to 3 pixels
+// before an aligned body, and rows of every width up to 24 (short, narrow
+// and wide rows).
+TEST(GuardedSource, NoPathReadsBeforeTheFirstPixel) {
+    for (const KernelPath path : supportedPaths()) {
+        for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+            for (int32_t width = 1; width <= 24; ++width) {
+                const FencedImage source(width, 2, static_cast<PixelFormat>(f), Fence::Before, 0);
+                for (std::size_t alignment = 0; alignment < 16; alignment += 4) {
+                    TestImage target(32, 2, PixelFormat::Bgrx32, alignment);
+                    for (const uint8_t opacity : {uint8_t{255}, uint8_t{100}}) {
+                        blit(path, {0, 0}, nullptr, source, target, BlendMode::Add, {0, 0, width, 2}, opacity);
+                        blit(path, {0, 0}, nullptr, source, target, BlendMode::Normal, {1, 0, width + 1, 2}, opacity);
                     }
-                    for (int32_t f = 0; f < kPixelFormatCount; ++f) {
-                        const TestImage source(width + 5, 8, static_cast<PixelFormat>(f));
-                        blit(path, {0, 0}, nullptr, source, target, mode, whole, opacity);
-                        blit(path, {1, 1}, nullptr, source, target, mode, rightPart, opacity);
+                }
+            }
+        }
+    }
+    SUCCEED();
+}
+
+// Every member of both families over a target whose first or last pixel
+// touches the fence, at every width up to 40 (so at every row alignment the
+// mapping gives), also where the opaque fill stores one run of 64 pixels and
+// more. A target fenced before starts 0 to 12 bytes after the fence, so that
+// its first row has heads of every length.
+TEST(GuardedTarget, NoPathTouchesMemoryOutsideItsPixels) {
+    struct Fencing {
+        Fence fence;
+        std::size_t gap;
+    };
+    const Fencing fencings[] = {
+        {Fence::After, 0}, {Fence::Before, 0}, {Fence::Before, 4}, {Fence::Before, 8}, {Fence::Before, 12}};
+    for (const KernelPath path : supportedPaths()) {
+        for (const Fencing& fencing : fencings) {
+            for (int32_t width = 1; width <= 40; ++width) {
+                FencedImage target(width, 3, PixelFormat::Bgrx32, fencing.fence, fencing.gap);
+                const Rect whole{0, 0, width, 3};
+                const Rect rightPart{width / 2, 1, width + 5, 8};
+                const Rect leftPart{-3, -2, width / 2 + 1, 2};
+                for (int32_t m = 0; m < kBlendModeCount; ++m) {
+                    const auto mode = static_cast<BlendMode>(m);
+                    for (const uint8_t opacity : {uint8_t{255}, uint8_t{100}}) {
+                        for (const Color& color : {Color::rgb(200, 10, 60), Color::rgba(200, 10, 60, 90)})
+                            for (const Rect& rect : {whole, rightPart, leftPart})
+                                fill(path, color, nullptr, target, mode, rect, opacity);
+                        for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+                            const TestImage source(width + 5, 8, static_cast<PixelFormat>(f));
+                            blit(path, {0, 0}, nullptr, source, target, mode, whole, opacity);
+                            blit(path, {1, 1}, nullptr, source, target, mode, rightPart, opacity);
+                            blit(path, {1, 1}, nullptr, source, target, mode, leftPart, opacity);
+                        }
                     }
                 }
             }

@@ -15,6 +15,7 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/KernelPath.h>
 #include <tessary/pixel/TransformedBlit.h>
+#include "EveryPath.h"
 #include "PixelModel.h"
 #include "TestImage.h"
 #include "TransformModel.h"
@@ -23,15 +24,6 @@ namespace tessary::test {
 namespace {
 
 constexpr uint8_t kBackground = 0xEE;
-
-std::vector<KernelPath> supportedPaths() {
-    std::vector<KernelPath> paths;
-    for (int32_t p = 0; p < kKernelPathCount; ++p)
-        if (isKernelPathSupported(static_cast<KernelPath>(p))) paths.push_back(static_cast<KernelPath>(p));
-    return paths;
-}
-
-std::string pathName(const ::testing::TestParamInfo<KernelPath>& info) { return getKernelPathName(info.param); }
 
 class TransformedBlitOnPath : public ::testing::TestWithParam<KernelPath> {};
 

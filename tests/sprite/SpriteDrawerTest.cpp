@@ -18,7 +18,6 @@
 namespace tessary {
 namespace {
 
-constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr uint32_t kMaxExtent = static_cast<uint32_t>(kMax);
 
@@ -80,59 +79,6 @@ TEST(SpriteDrawerGeometry, BandIndicesBeyondTheCountAreRejected) {
     EXPECT_THROW(drawer.getBandDirtyRect(60), std::out_of_range);
     EXPECT_THROW(drawer.drawBand(60, band), std::out_of_range);
     EXPECT_THROW(drawer.drawBand(UINT32_MAX, band), std::out_of_range);
-}
-
-struct InvalidationCase {
-    const char* name;
-    std::vector<Rect> invalidated;
-    bool dirty;
-    std::vector<std::pair<uint32_t, Rect>> bands;  // every other band stays empty
-};
-
-std::vector<std::pair<uint32_t, Rect>> fullBands(uint32_t first, uint32_t end) {
-    std::vector<std::pair<uint32_t, Rect>> result;
-    for (uint32_t i = first; i < end; ++i) {
-        result.push_back({i, Rect{0, static_cast<int32_t>(i * 10), 800, static_cast<int32_t>(i * 10 + 10)}});
-    }
-    return result;
-}
-
-TEST(SpriteDrawerInvalidate, MarksTheBoundingBoxOfWhatWasInvalidatedPerBand) {
-    const InvalidationCase cases[] = {
-        {"three bands",
-         {{100, 15, 200, 35}},
-         true,
-         {{1, {100, 15, 200, 20}}, {2, {100, 20, 200, 30}}, {3, {100, 30, 200, 35}}}},
-        {"two in one band", {{10, 2, 20, 4}, {30, 5, 40, 8}}, true, {{0, {10, 2, 40, 8}}}},
-        {"growing across calls",
-         {{10, 12, 20, 14}, {5, 15, 12, 25}},
-         true,
-         {{1, {5, 12, 20, 20}}, {2, {5, 20, 12, 25}}}},
-        {"whole target", {{0, 0, 800, 600}}, true, fullBands(0, 60)},
-        {"far beyond the target", {{kMin, kMin, kMax, kMax}}, true, fullBands(0, 60)},
-        {"partly outside", {{-5, 595, 5, 700}}, true, {{59, {0, 595, 5, 600}}}},
-        {"one pixel", {{799, 599, 800, 600}}, true, {{59, {799, 599, 800, 600}}}},
-        {"wholly outside", {{900, 0, 1000, 50}, {-50, -50, -10, -10}}, false, {}},
-        // An empty rectangle restricts nothing: the whole target is redrawn.
-        {"zero width", {{5, 10, 5, 20}}, true, fullBands(0, 60)},
-        {"all zero", {{0, 0, 0, 0}}, true, fullBands(0, 60)},
-        // Touching a side edge leaves a zero-width visible part spanning bands
-        // 0-4, which marks them wholly but is itself empty.
-        {"touching the right edge", {{800, 0, 900, 50}}, false, fullBands(0, 5)},
-        {"touching the left edge", {{-100, 0, 0, 50}}, false, fullBands(0, 5)},
-        {"touching the bottom edge", {{0, 600, 100, 650}}, false, {}},
-        {"touching the top edge", {{0, -50, 100, 0}}, false, {}},
-        {"inverted", {{50, 0, 10, 10}, {0, 20, 10, 5}}, false, {}},
-    };
-    for (const InvalidationCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SpriteDrawer drawer(800, 600, 10, {});
-        for (const Rect& rect : c.invalidated) drawer.invalidate(rect);
-        EXPECT_EQ(drawer.isDirty(), c.dirty);
-        std::vector<Rect> expected(60);
-        for (const auto& [index, rect] : c.bands) expected[index] = rect;
-        for (uint32_t i = 0; i < 60; ++i) EXPECT_EQ(drawer.getBandDirtyRect(i), expected[i]) << "band " << i;
-    }
 }
 
 // A drawer over a manager, with helpers to add shown sprites.

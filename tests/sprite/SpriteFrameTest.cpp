@@ -86,6 +86,33 @@ TEST_F(SpriteFrame, WhatChangesWhileAFrameIsOpenWaitsForTheNextFrame) {
     EXPECT_EQ(canvas.getPixel(12, 13), kBlue) << "not invalidated: the drawer alone does not redraw for a background";
 }
 
+TEST_F(SpriteFrame, AnAbandonedFrameIsDrawnAgainByTheNext) {
+    drawer->setBackground(Color::rgb(0, 0, 255));
+    const auto mover = addFill(1, Rect{0, 0, 10, 10}, 1, Color::rgb(255, 0, 0));
+    drawer->invalidate(Rect{0, 0, 10, 10});
+    drawer->beginFrame();
+    // Arrives while the failed frame is open; both must reach the next one.
+    mover->invalidate();
+    mover->setPosition(20, 12);
+    mover->invalidate();
+    drawer->abandonFrame();
+
+    EXPECT_TRUE(drawer->isDirty());
+    EXPECT_EQ(drawer->getBandDirtyRect(0), (Rect{0, 0, 10, 4}));
+    EXPECT_EQ(drawer->getBandDirtyRect(3), (Rect{20, 12, 30, 16}));
+    EXPECT_TRUE(drawer->getCommands().empty()) << "the frame is closed";
+    canvas.composeFrame(*drawer);
+    EXPECT_EQ(canvas.getPixel(0, 0), kBlue) << "drawn with the sprite where it is now";
+    EXPECT_EQ(canvas.getPixel(25, 15), kRed);
+    EXPECT_FALSE(drawer->isDirty());
+
+    drawer->abandonFrame();
+    EXPECT_FALSE(drawer->isDirty()) << "with no frame open there is nothing to fold back";
+    drawer->beginFrame();
+    drawer->abandonFrame();
+    EXPECT_FALSE(drawer->isDirty()) << "a frame that draws nothing leaves nothing behind";
+}
+
 TEST_F(SpriteFrame, WithoutABackgroundUncoveredPixelsKeepTheBandImage) {
     addFill(1, Rect{0, 0, 10, 10}, 1, Color::rgb(255, 0, 0));
     drawer->invalidate(Rect{0, 0, 20, 4});

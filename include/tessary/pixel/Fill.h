@@ -12,12 +12,14 @@
 
 namespace tessary {
 
-/// Paints rect of a 32-bit target with one colour, on the active kernel path. Moves rect by context->offset and clips
-/// it by context->clip (when a context is given), then fills it under `mode` and `opacity`, and the colour's alpha when
-/// it has one. Requests that cannot draw return silently: an empty rect (also under a context), an empty placed rect, a
-/// translucent colour with alpha 0, opacity 0, a mode outside 0-4, a rect
-/// outside the target or a target without pixels. Any thread may draw, as long
-/// as no other thread uses the target meanwhile.
+/// Paints rect of a 32-bit target with one colour, on the active kernel path.
+/// Moves rect by context->offset and clips it by context->clip (when a context
+/// is given), then fills it under `mode` and `opacity`, and the colour's alpha
+/// when it has one. Requests that cannot draw return silently: an empty rect
+/// (also under a context), an empty placed rect, a translucent colour with
+/// alpha 0, opacity 0, a mode outside 0-4, a rect outside the target or a
+/// target without pixels. Any thread may draw, as long as no other thread uses
+/// the target meanwhile.
 TESSARY_API void fill(const Color& color, const ClipContext* context, IImage& target, BlendMode mode, const Rect& rect,
                       uint8_t opacity);
 

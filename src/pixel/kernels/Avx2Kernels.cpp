@@ -34,6 +34,7 @@ TESSARY_TARGET_BEGIN("avx2")
 #include "pixel/kernels/KernelFamilies.h"
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/VectorOps.h"
+#include "pixel/kernels/VectorPath.h"
 
 TESSARY_TARGET_END()
 
@@ -41,6 +42,6 @@ namespace tessary::kernels {
 
 // The kernels carry the AVX2 target of their templates' definitions above;
 // the table itself is plain data, read on any processor.
-constexpr KernelTables kAvx2Kernels = makeKernelTables<Avx2Path>();
+constexpr KernelTables kAvx2Kernels = makeKernelTables<VectorPath<Avx2Vector>>();
 
 }  // namespace tessary::kernels

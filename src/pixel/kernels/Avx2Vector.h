@@ -52,6 +52,4 @@ struct VectorReader<Avx2Vector, PixelFormat::GrayAlpha16> {
     }
 };
 
-using Avx2Path = VectorPath<Avx2Vector>;
-
 }  // namespace tessary::kernels

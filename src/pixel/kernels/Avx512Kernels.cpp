@@ -29,6 +29,7 @@
 TESSARY_TARGET_BEGIN("avx512f,avx512bw,avx512vl")
 
 // Templates, and the policies only this path uses: instantiated here, they are this path's own.
+#include "pixel/kernels/Avx512Path.h"
 #include "pixel/kernels/Avx512Vector.h"
 #include "pixel/kernels/BlitKernel.h"
 #include "pixel/kernels/FillKernel.h"

@@ -1,18 +1,17 @@
 #pragma once
-// The AVX-512 path (F, BW and VL): a body of two groups in one 512-bit
-// register, a single group in a 256-bit one, and the exact-rounding head,
-// tail and short rows as masked 256-bit runs instead of a pixel at a time.
-// Masked loads read exactly the source bytes of the pixels drawn, never past
-// them. Included only inside the AVX-512 target region of its kernel source.
+// The AVX-512 path's vector policies (F, BW and VL): 8 pixels in a 256-bit
+// register with masked loads and stores (Avx512Half), 16 in a 512-bit one
+// (Avx512Wide), and the readers of every source format, whole or under a
+// byte mask. Masked loads read exactly the source bytes of the pixels asked
+// for, never past them. Included only inside the AVX-512 target region of
+// its kernel source.
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include <tessary/pixel/PixelFormat.h>
-#include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/Vector256.h"
 #include "pixel/kernels/VectorOps.h"
 
@@ -172,25 +171,6 @@ inline Avx512Half::Reg readPixelsInto(const uint8_t* base, int first, int count)
     return PixelsFromBytes<Avx512Half, Format>::convert(Avx512Half::loadBytes(base, first * kBytes, count * kBytes));
 }
 
-// Where an exact run's register lies. A tail starts the register at its first
-// pixel. A head ends it at its last pixel, right before the body (a row
-// without a body: its end): a masked store blocks any later load that overlaps its
-// whole 32 bytes, not only the pixels it writes, until it retires, and a head
-// register starting at the head would overlap the body's first load.
-template <Run Which>
-struct RunRegister {
-    int first;              // the lane of the run's first pixel
-    int count;              // pixels in this register
-    std::ptrdiff_t offset;  // from the run's first pixel back to lane 0, in pixels
-
-    explicit RunRegister(int32_t remaining) {
-        count = static_cast<int>(std::min<int32_t>(remaining, Avx512Half::kPixels));
-        first = Which == Run::Head ? Avx512Half::kPixels - count : 0;
-        offset = first;
-    }
-    __mmask8 mask() const { return Avx512Half::lanes(first, count); }
-};
-
 // Address arithmetic outside the pixels the run draws: lane 0 of a head's
 // register lies before the head, where nothing is read or written.
 inline uint8_t* backBy(uint8_t* p, std::ptrdiff_t bytes) {
@@ -203,189 +183,6 @@ inline const uint8_t* backBy(const uint8_t* p, std::ptrdiff_t bytes) {
 template <PixelFormat Format>
 struct VectorReader<Avx512Half, Format> {
     static Group<Avx512Half> read(const uint8_t* p) { return {{readPixels<Avx512Half, Format>(p, 8)}}; }
-};
-
-// A row of at most 16 pixels in one register, each pixel in the rounding its
-// segment gives it: the body's lanes split, the others exact, from one pair
-// of products per channel (composeFromSums) rather than two whole mixes. A
-// row without a body (7 pixels or fewer) needs neither the split weights nor
-// the masks.
-template <BlendMode Mode, Weighting W, class ExactWeights, class SplitWeights>
-inline Avx512Wide::Reg composeNarrow(Avx512Wide::Reg s, Avx512Wide::Reg d, const ExactWeights& exact,
-                                     const SplitWeights& split, __mmask16 body) {
-    using Wide = Avx512Wide;
-    if constexpr (W == Weighting::None) {
-        return compose<Wide, Mode, W>(s, d, exact.of(s));
-    } else {
-        if (body == 0) return compose<Wide, Mode, W, Rounding::Exact>(s, d, exact.of(s));
-        const Wide::Reg keep = Wide::select(Wide::set16(0xFFFF), body, Wide::set16(0xFF00));
-        return composeFromSums<Wide, Mode, true>(s, d, Wide::select(exact.of(s), body, split.of(s)), keep);
-    }
-}
-
-// The head and the tail of a wide row side by side in one register, drawn in
-// one pass after the body: the head in lanes 0-7, ending at lane 7 as a head
-// run's register does, the tail from lane 8 on. The target's halves are
-// loaded as two 256-bit registers that end and begin where the body does: a
-// load whose 64 bytes overlapped the body's last stores, even in lanes it
-// does not read, would wait for them to retire. Stores and source reads take
-// a 16-lane mask from an address set back so that the first lane lands where
-// it belongs; lanes outside the masks are neither read nor written.
-struct RowEnds {
-    static constexpr int kHalf = Avx512Half::kPixels;
-    int headOffset;  // from the head's first pixel back to lane 0, in pixels
-    int headCount;
-    int tailCount;
-
-    RowEnds(int32_t head, int32_t tail) : headOffset(kHalf - head), headCount(head), tailCount(tail) {}
-
-    __mmask16 headLanes() const { return Avx512Wide::lanes(headOffset, headCount); }
-    __mmask16 tailLanes() const { return Avx512Wide::lanes(kHalf, tailCount); }
-
-    Avx512Wide::Reg loadTarget(uint8_t* head, uint8_t* tail) const {
-        const Avx512Half::Reg headPixels =
-            Avx512Half::loadPixels(backBy(head, headOffset * 4), Avx512Half::lanes(headOffset, headCount));
-        const Avx512Half::Reg tailPixels = Avx512Half::loadPixels(tail, Avx512Half::lanes(0, tailCount));
-        // The zeroing form under a full mask: GCC warns of the undefined
-        // lanes the plain form starts from.
-        return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(headPixels), tailPixels, 1);
-    }
-    void storeTarget(uint8_t* head, uint8_t* tail, Avx512Wide::Reg v) const {
-        Avx512Wide::storePixels(backBy(head, headOffset * 4), headLanes(), v);
-        Avx512Wide::storePixels(backBy(tail, kHalf * 4), tailLanes(), v);
-    }
-    // The source bytes laid out as those of 16 pixels in a row, then turned
-    // into pixels as a whole register.
-    template <PixelFormat Format>
-    Avx512Wide::Reg readSource(const uint8_t* head, const uint8_t* tail) const {
-        constexpr int kBytes = bytesPerPixel(Format);
-        const __mmask64 headBytes = ((1ull << (headCount * kBytes)) - 1) << (headOffset * kBytes);
-        const __mmask64 tailBytes = ((1ull << (tailCount * kBytes)) - 1) << (kHalf * kBytes);
-        const __m512i bytes = _mm512_maskz_loadu_epi8(headBytes, backBy(head, headOffset * kBytes));
-        return PixelsFromBytes<Avx512Wide, Format>::convert(
-            _mm512_mask_loadu_epi8(bytes, tailBytes, backBy(tail, kHalf * kBytes)));
-    }
-};
-
-struct Avx512Path {
-    static constexpr bool kRuns = true;
-    static constexpr int32_t kNarrowRowMinPixels = 1;
-    using Half = Avx512Half;
-    using Wide = Avx512Wide;
-
-    // A fill's weight is the same for every pixel (Constant) or there is none.
-    template <BlendMode Mode, Weighting W>
-    class FillBody {
-    public:
-        FillBody(uint32_t color, int exactWeight, int splitWeight)
-            : wideColor_(Wide::set32(color)),
-              wideExactWeight_(exactWeight),
-              wideWeight_(splitWeight),
-              color_(Half::set32(color)),
-              splitWeight_(Half::set16(splitWeight)),
-              exactWeight_(Half::set16(exactWeight)) {}
-
-        void groups(uint8_t* p, int32_t groups) const {
-            for (; groups >= 2; groups -= 2, p += 64)
-                Wide::store(p, compose<Wide, Mode, W>(wideColor_, Wide::load(p), wideWeight_.of(wideColor_)));
-            if (groups != 0) Half::store(p, compose<Half, Mode, W>(color_, Half::load(p), splitWeight_));
-        }
-
-        template <Run Which>
-        void exactRun(uint8_t* p, int32_t count) const {
-            for (; count > 0; count -= Half::kPixels, p += Half::kPixels * 4) {
-                const RunRegister<Which> r(count);
-                uint8_t* const base = backBy(p, r.offset * 4);
-                Half::storePixels(
-                    base, r.mask(),
-                    compose<Half, Mode, W, Rounding::Exact>(color_, Half::loadPixels(base, r.mask()), exactWeight_));
-            }
-        }
-
-        // One register for the whole row.
-        void narrowRow(uint8_t* p, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
-            const __mmask16 pixels = Wide::lanes(0, count);
-            const Wide::Reg d = Wide::loadPixels(p, pixels);
-            Wide::storePixels(p, pixels,
-                              composeNarrow<Mode, W>(wideColor_, d, wideExactWeight_, wideWeight_,
-                                                     Wide::lanes(bodyFirst, bodyPixels)));
-        }
-
-        void exactEnds(uint8_t* head, int32_t headCount, uint8_t* tail, int32_t tailCount) const {
-            const RowEnds ends(headCount, tailCount);
-            ends.storeTarget(head, tail,
-                             compose<Wide, Mode, W, Rounding::Exact>(wideColor_, ends.loadTarget(head, tail),
-                                                                     wideExactWeight_.of(wideColor_)));
-        }
-
-    private:
-        Wide::Reg wideColor_;
-        VectorWeights<Wide, Weighting::Constant> wideExactWeight_;
-        VectorWeights<Wide, Weighting::Constant> wideWeight_;
-        Half::Reg color_;
-        Half::Reg splitWeight_;
-        Half::Reg exactWeight_;
-    };
-
-    template <BlendMode Mode, PixelFormat Format, Weighting W>
-    class BlitBody {
-    public:
-        explicit BlitBody(int opacityWeight)
-            : wideWeights_(opacityWeight),
-              wideExactWeights_(opacityWeight),
-              splitWeights_(opacityWeight),
-              exactWeights_(opacityWeight) {}
-
-        void groups(uint8_t* p, const uint8_t* source, int32_t groups) const {
-            constexpr int kSourceBytes = bytesPerPixel(Format);
-            for (; groups >= 2; groups -= 2, p += 64, source += 16 * kSourceBytes) {
-                const Wide::Reg s = readPixels<Wide, Format>(source, 16);
-                Wide::store(p, compose<Wide, Mode, W>(s, Wide::load(p), wideWeights_.of(s)));
-            }
-            if (groups != 0) {
-                const Half::Reg s = readPixels<Half, Format>(source, 8);
-                Half::store(p, compose<Half, Mode, W>(s, Half::load(p), splitWeights_.of(s)));
-            }
-        }
-
-        template <Run Which>
-        void exactRun(uint8_t* p, const uint8_t* source, int32_t count) const {
-            constexpr int kSourceBytes = bytesPerPixel(Format);
-            for (; count > 0; count -= Half::kPixels, p += Half::kPixels * 4, source += Half::kPixels * kSourceBytes) {
-                const RunRegister<Which> r(count);
-                uint8_t* const base = backBy(p, r.offset * 4);
-                const Half::Reg s = readPixelsInto<Format>(backBy(source, r.offset * kSourceBytes), r.first, r.count);
-                Half::storePixels(
-                    base, r.mask(),
-                    compose<Half, Mode, W, Rounding::Exact>(s, Half::loadPixels(base, r.mask()), exactWeights_.of(s)));
-            }
-        }
-
-        // One register for the whole row.
-        void narrowRow(uint8_t* p, const uint8_t* source, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
-            const __mmask16 pixels = Wide::lanes(0, count);
-            const Wide::Reg s = readPixels<Wide, Format>(source, count);
-            const Wide::Reg d = Wide::loadPixels(p, pixels);
-            Wide::storePixels(
-                p, pixels,
-                composeNarrow<Mode, W>(s, d, wideExactWeights_, wideWeights_, Wide::lanes(bodyFirst, bodyPixels)));
-        }
-
-        void exactEnds(uint8_t* head, const uint8_t* headSource, int32_t headCount, uint8_t* tail,
-                       const uint8_t* tailSource, int32_t tailCount) const {
-            const RowEnds ends(headCount, tailCount);
-            const Wide::Reg s = ends.readSource<Format>(headSource, tailSource);
-            ends.storeTarget(
-                head, tail,
-                compose<Wide, Mode, W, Rounding::Exact>(s, ends.loadTarget(head, tail), wideExactWeights_.of(s)));
-        }
-
-    private:
-        VectorWeights<Wide, kStoredWeighting<W>> wideWeights_;
-        VectorWeights<Wide, kStoredWeighting<W>, Rounding::Exact> wideExactWeights_;
-        VectorWeights<Half, kStoredWeighting<W>> splitWeights_;
-        VectorWeights<Half, kStoredWeighting<W>, Rounding::Exact> exactWeights_;
-    };
 };
 
 }  // namespace tessary::kernels

@@ -12,6 +12,7 @@
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/KernelArea.h"
 #include "pixel/kernels/KernelTables.h"
+#include "pixel/kernels/PathContract.h"
 #include "pixel/kernels/PixelWord.h"
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/SourceReader.h"
@@ -24,21 +25,14 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
     return withOpacity ? Weighting::Constant : Weighting::None;
 }
 
-// Path provides BlitBody<Mode, Format, Weighting>: constructed from the
-// opacity weight, called with the address of 8 target pixels on a 16-byte
-// boundary and of the 8 source pixels they show. A path whose
-// kNarrowRowMinPixels is above 0 also draws a row of that many to
-// kNarrowRowPixels pixels whose body lies at pixels bodyFirst .. bodyFirst +
-// bodyPixels - 1 in one go (narrowRow(p, source, count, bodyFirst,
-// bodyPixels)); one with kRuns also draws a whole body (groups(p, source,
-// groups)), a run of any length in the exact rounding (exactRun<Run>(p,
-// source, count)) and a wide row's head and tail together (exactEnds(head,
-// headSource, headCount, tail, tailSource, tailCount)).
+// Path: a kernel path (PathContract.h), whose BlitBody draws the body and,
+// as its flags say, more of each row.
 template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
     using Reader = SourceReader<Format>;
     using Body = typename Path::template BlitBody<Mode, Format, kWeighting>;
+    static_assert(isBlitBodyOf<Path, Body>());
 
     // One target row and the source pixels it shows, as the traversal sees them.
     struct Row {

@@ -12,25 +12,20 @@
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/KernelArea.h"
 #include "pixel/kernels/KernelTables.h"
+#include "pixel/kernels/PathContract.h"
 #include "pixel/kernels/PixelWord.h"
 #include "pixel/kernels/RowTraversal.h"
 #include "pixel/kernels/StoreRun.h"
 
 namespace tessary::kernels {
 
-// Path provides FillBody<Mode, Weighting>: constructed from the packed colour
-// and the exact and the split weight; called with the address of 8 pixels on
-// a 16-byte boundary. A path whose kNarrowRowMinPixels is above 0 also draws
-// a row of that many to kNarrowRowPixels pixels whose body lies at pixels
-// bodyFirst .. bodyFirst + bodyPixels - 1 in one go (narrowRow(p, count,
-// bodyFirst, bodyPixels)); one with kRuns also draws a whole body
-// (groups(p, groups)), a run of any length in the exact rounding
-// (exactRun<Run>(p, count)) and a wide row's head and tail together
-// (exactEnds(head, headCount, tail, tailCount)).
+// Path: a kernel path (PathContract.h), whose FillBody draws the body and,
+// as its flags say, more of each row.
 template <class Path, BlendMode Mode, bool WithOpacity, bool Translucent>
 struct FillKernel {
     static constexpr Weighting kWeighting = WithOpacity || Translucent ? Weighting::Constant : Weighting::None;
     using Body = typename Path::template FillBody<Mode, kWeighting>;
+    static_assert(isFillBodyOf<Path, Body>());
 
     // One target row as the traversal sees it.
     struct Row {

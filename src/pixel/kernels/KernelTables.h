@@ -72,7 +72,7 @@ struct KernelTables {
     BlitKernelTable blit;
 };
 
-// The tables of each path built into the program (KernelPaths.cpp lists them).
+// The tables of each path built into the program (KernelPath.cpp lists them).
 extern const KernelTables kPortableKernels;
 #if defined(__x86_64__)
 extern const KernelTables kSse2Kernels;
@@ -95,5 +95,17 @@ const KernelPathEntry& getSupportedKernelPath(KernelPath path);
 // The tables of the active path, as fill and blit without a path use them:
 // one load, no question to the processor.
 const KernelTables& getActiveKernels();
+
+// The environment variable that names the path a program starts on.
+constexpr const char* kKernelPathVariable = "TESSARY_KERNEL_PATH";
+
+// The path a program starts on when the variable holds `name` (null when it
+// is not set): the named path where this processor runs it, otherwise the
+// best one. honoured is false when a name was given and not taken.
+struct StartingPath {
+    const KernelPathEntry* entry;
+    bool honoured;
+};
+StartingPath chooseStartingPath(const char* name);
 
 }  // namespace tessary::kernels

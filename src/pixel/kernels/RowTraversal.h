@@ -36,8 +36,9 @@ enum class Widths { Any, Wide };
 // kernelRow.exactRun<Run::Tail>(x, count) for the tail, each only when it has
 // pixels; row points at column 0 of the row.
 //
-// Unless RowWidths is Wide, a row object with a kNarrowRowMinPixels above 0
-// takes a row of that many to kNarrowRowPixels pixels in one call instead,
+// The row object carries its path's two flags (PathContract.h). Unless
+// RowWidths is Wide, one with a kNarrowRowMinPixels above 0 takes a row of
+// that many to kNarrowRowPixels pixels in one call instead,
 // kernelRow.narrowRow(left, count, segments), and draws each pixel with the
 // rounding its segment gives it. One with kRuns draws a wider row's head and
 // tail, when it has both, in one call after the body,

@@ -3,9 +3,10 @@
 #include "pixel/kernels/KernelFamilies.h"
 #include "pixel/kernels/KernelTables.h"
 #include "pixel/kernels/Sse2Vector.h"
+#include "pixel/kernels/VectorPath.h"
 
 namespace tessary::kernels {
 
-constexpr KernelTables kSse2Kernels = makeKernelTables<Sse2Path>();
+constexpr KernelTables kSse2Kernels = makeKernelTables<VectorPath<Sse2Vector>>();
 
 }  // namespace tessary::kernels

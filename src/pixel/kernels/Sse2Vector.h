@@ -94,6 +94,4 @@ struct VectorReader<Sse2Vector, PixelFormat::GrayAlpha16> {
     }
 };
 
-using Sse2Path = VectorPath<Sse2Vector>;
-
 }  // namespace tessary::kernels
