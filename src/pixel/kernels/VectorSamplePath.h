@@ -1,10 +1,12 @@
 #pragma once
 // The sampling rows with x86 vector instructions: 128-bit arithmetic on every
-// path, and the gathers of the wider paths for nearest 32-bit sources. Every
-// value is an exact integer sum, so the lanes compute what the portable path
-// computes, byte for byte; columns a register does not fill take the portable
-// path's functions. Included only inside the target region of a kernel source,
-// once per path: GatherLanes (4, 8 or 16) makes each path's copy its own.
+// path, and on the wider ones (Lanes 8: AVX2, 16: AVX-512) wider registers
+// where they pay: permuted loads instead of gathers for nearest 32-bit
+// sources, and the tint; on AVX-512 also both bilinear steps. Every value is
+// an exact integer sum, so the lanes compute what the portable path computes,
+// byte for byte; columns a register does not fill take the portable path's
+// functions. Included only inside the target region of a kernel source, once
+// per path: Lanes makes each path's copy its own.
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -25,7 +27,7 @@ namespace tessary::kernels {
 // AVX-512 operations that start from an undefined register in their plain
 // form are written in the zeroing (or merging from zero) form under a full
 // mask: GCC warns of the undefined register otherwise.
-template <int GatherLanes>
+template <int Lanes>
 struct VectorSamplePath {
     using Portable = PortableSamplePath;
 
@@ -110,13 +112,13 @@ struct VectorSamplePath {
     // count pixels from `first` backwards.
     static void reverseRow(const uint8_t* first, int32_t count, uint32_t* out) {
         int32_t k = 0;
-        if constexpr (GatherLanes == 16) {
+        if constexpr (Lanes == 16) {
             const __m512i reversed = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
             for (; k + 16 <= count; k += 16)
                 _mm512_storeu_si512(
                     out + k, _mm512_maskz_permutexvar_epi32(0xFFFF, reversed,
                                                             _mm512_loadu_si512(first - std::ptrdiff_t{k + 15} * 4)));
-        } else if constexpr (GatherLanes == 8) {
+        } else if constexpr (Lanes == 8) {
             const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
             for (; k + 8 <= count; k += 8)
                 _mm256_storeu_si256(
@@ -146,10 +148,10 @@ struct VectorSamplePath {
                 return;
             }
             int32_t k = 0;
-            if constexpr (GatherLanes == 16) {
+            if constexpr (Lanes == 16) {
                 gatherGroupsOf16(row, columns, out);
                 return;
-            } else if constexpr (GatherLanes == 8) {
+            } else if constexpr (Lanes == 8) {
                 k = gatherGroupsOf8(row, offsets, count, out);
             }
             for (; k < count; ++k) out[k] = loadWord(row + offsets[k]);
@@ -164,7 +166,7 @@ struct VectorSamplePath {
         const uint8_t* const upper = rows.upper + std::ptrdiff_t{first} * kBytes;
         const uint8_t* const lower = rows.lower + std::ptrdiff_t{first} * kBytes;
         int32_t k = 0;
-        if constexpr (GatherLanes == 16 && kBytes == 4) {
+        if constexpr (Lanes == 16 && kBytes == 4) {
             const __m512i upperWeight = _mm512_set1_epi16(static_cast<short>(kBilinearOne - rows.lowerWeight));
             const __m512i lowerWeight = _mm512_set1_epi16(static_cast<short>(rows.lowerWeight));
             for (; k + 8 <= count; k += 8) {
@@ -254,7 +256,7 @@ struct VectorSamplePath {
         const int32_t count = columns.count;
         const int32_t* const offsets = columns.offsets;
         int32_t k = 0;
-        if constexpr (GatherLanes == 16) {
+        if constexpr (Lanes == 16) {
             for (; k + 8 <= count; k += 8) {
                 if (interpolateEight(vertical, offsets + k, columns.weights + k, out + k)) continue;
                 interpolateFour(vertical, offsets + k, columns.weights + k, out + k);
@@ -274,7 +276,7 @@ struct VectorSamplePath {
                                  uint64_t{tint.weight[2]} << 32 | uint64_t{tint.weight[3]} << 48;
         const auto fill = static_cast<int>(tint.alphaFill);
         int32_t k = 0;
-        if constexpr (GatherLanes == 16) {
+        if constexpr (Lanes == 16) {
             const __m512i w = _mm512_set1_epi64(static_cast<long long>(weights));
             const __m512i zero = _mm512_setzero_si512();
             for (; k + 16 <= count; k += 16) {
@@ -283,7 +285,7 @@ struct VectorSamplePath {
                 const __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, p), w);
                 _mm512_storeu_si512(out + k, _mm512_packus_epi16(low, high));
             }
-        } else if constexpr (GatherLanes == 8) {
+        } else if constexpr (Lanes == 8) {
             const __m256i w = _mm256_set1_epi64x(static_cast<long long>(weights));
             const __m256i zero = _mm256_setzero_si256();
             for (; k + 8 <= count; k += 8) {
