@@ -17,6 +17,7 @@
 #include <tessary/pixel/TransformedBlit.h>
 #include "EveryPath.h"
 #include "PixelModel.h"
+#include "RandomRequests.h"
 #include "TestImage.h"
 #include "TransformModel.h"
 
@@ -31,14 +32,6 @@ TestImage makeTarget(int32_t width, int32_t height, std::size_t alignment = 0) {
     TestImage target(width, height, PixelFormat::Bgrx32, alignment);
     std::fill(target.data(), target.data() + target.getPitch() * height, kBackground);
     return target;
-}
-
-void fillRandom(TestImage& image, std::mt19937& random) {
-    for (uint8_t* p = image.data(); p != image.data() + image.getPitch() * image.getHeight(); ++p) {
-        const uint32_t r = random();
-        // Plenty of fully transparent and fully opaque alphas.
-        *p = static_cast<uint8_t>(r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : r >> 8);
-    }
 }
 
 // The blue byte of each pixel of row y.
@@ -94,7 +87,7 @@ TEST_P(TransformedBlitOnPath, ASpriteFromASheetNeverShowsItsNeighbours) {
 TEST_P(TransformedBlitOnPath, ClippedPartsJoinUp) {
     std::mt19937 random(5);
     TestImage source(13, 9, PixelFormat::Bgrx32);
-    fillRandom(source, random);
+    randomizeBytes(source, random);
     const Rect rect{-3, 2, 30, 21};
     for (const Filter filter : {Filter::Nearest, Filter::Bilinear}) {
         const BlitTransform transform = transformOf({1, 1, 12, 8}, filter, Flip::Vertical);
@@ -115,7 +108,7 @@ TEST_P(TransformedBlitOnPath, OneToOneIsTheBlit) {
     std::mt19937 random(17);
     for (int32_t f = 0; f < kPixelFormatCount; ++f) {
         TestImage source(30, 5, static_cast<PixelFormat>(f), 3);
-        fillRandom(source, random);
+        randomizeBytes(source, random);
         for (const Filter filter : {Filter::Nearest, Filter::Bilinear})
             for (const uint8_t opacity : {uint8_t{255}, uint8_t{77}}) {
                 const ClipContext context{{2, 0, 40, 4}, {-1, 1}};
@@ -254,7 +247,7 @@ TEST_P(TransformedBlitOnPath, EveryMemberMatchesTheModel) {
         for (int32_t f = 0; f < kPixelFormatCount; ++f) {
             const auto format = static_cast<PixelFormat>(f);
             TestImage source(g.sourceWidth, g.sourceHeight, format, random() % 16);
-            fillRandom(source, random);
+            randomizeBytes(source, random);
             for (int32_t m = 0; m < kBlendModeCount; ++m)
                 for (const uint8_t opacity : {uint8_t{255}, uint8_t{183}})
                     for (const Filter filter : {Filter::Nearest, Filter::Bilinear}) {
@@ -265,7 +258,7 @@ TEST_P(TransformedBlitOnPath, EveryMemberMatchesTheModel) {
                         const ClipContext context{g.clip, {0, 0}};
                         const ClipContext* maybeContext = isEmpty(g.clip) ? nullptr : &context;
                         TestImage actual(40, 9, PixelFormat::Bgrx32, 4 * (random() % 4));
-                        fillRandom(actual, random);
+                        randomizeBytes(actual, random);
                         TestImage expected = actual;
                         blitTransformed(GetParam(), maybeContext, source, actual, mode, g.rect, transform, opacity);
                         modelTransformedBlit(maybeContext, source, expected, mode, g.rect, transform, opacity);
@@ -287,7 +280,7 @@ TEST_P(TransformedBlitOnPath, RandomRequestsMatchTheModel) {
         const int32_t sourceWidth = 1 + static_cast<int32_t>(random() % 50);
         const int32_t sourceHeight = 1 + static_cast<int32_t>(random() % 6);
         TestImage source(sourceWidth, sourceHeight, format, random() % 16);
-        fillRandom(source, random);
+        randomizeBytes(source, random);
         BlitTransform transform;
         transform.sourceRect.left = static_cast<int32_t>(random() % sourceWidth);
         transform.sourceRect.top = static_cast<int32_t>(random() % sourceHeight);
@@ -297,31 +290,32 @@ TEST_P(TransformedBlitOnPath, RandomRequestsMatchTheModel) {
             transform.sourceRect.top + 1 + static_cast<int32_t>(random() % (sourceHeight - transform.sourceRect.top));
         transform.filter = static_cast<Filter>(random() % 2);
         transform.flip = static_cast<Flip>(random() % 4);
-        if (random() % 2 == 0)
-            transform.tint =
-                Color::rgba(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                            static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % 3 == 0 ? 255 : random()));
+        if (random() % 2 == 0) transform.tint = randomColor(random);
         const int32_t width = 1 + static_cast<int32_t>(random() % 70);
         const int32_t height = 1 + static_cast<int32_t>(random() % 5);
         TestImage actual(width, height, PixelFormat::Bgrx32, 4 * (random() % 4));
-        fillRandom(actual, random);
+        randomizeBytes(actual, random);
         TestImage expected = actual;
         Rect rect{static_cast<int32_t>(random() % (width + 10)) - 5, static_cast<int32_t>(random() % (height + 4)) - 2,
                   0, 0};
         rect.right = rect.left + 1 + static_cast<int32_t>(random() % 90);
         rect.bottom = rect.top + 1 + static_cast<int32_t>(random() % 7);
-        const auto mode = static_cast<BlendMode>(random() % kBlendModeCount);
-        const uint8_t opacity = random() % 2 == 0 ? 255 : static_cast<uint8_t>(1 + random() % 254);
+        const BlendMode mode = randomMode(random);
+        const uint8_t opacity = randomOpacity(random);
+        // A clip and an offset from the shared requests; the rect stays wide.
+        const Placement placement = randomPlacement(random, width, height);
+        const ClipContext* context = placement.contextOrNull();
 
-        blitTransformed(GetParam(), nullptr, source, actual, mode, rect, transform, opacity);
-        modelTransformedBlit(nullptr, source, expected, mode, rect, transform, opacity);
+        blitTransformed(GetParam(), context, source, actual, mode, rect, transform, opacity);
+        modelTransformedBlit(context, source, expected, mode, rect, transform, opacity);
         const std::string difference = compareTargets(expected, actual);
         ASSERT_TRUE(difference.empty()) << "iteration " << iteration << ": format " << int(format) << " source "
                                         << sourceWidth << "x" << sourceHeight << " rect "
                                         << describe(transform.sourceRect) << " filter " << int(transform.filter)
                                         << " flip " << int(transform.flip) << ", mode " << int(mode) << ", opacity "
-                                        << int(opacity) << ", rect " << describe(rect) << ", target " << width << "x"
-                                        << height << ": " << difference;
+                                        << int(opacity) << ", rect " << describe(rect) << ", context "
+                                        << describe(context) << ", target " << width << "x" << height << ": "
+                                        << difference;
     }
 }
 
@@ -330,7 +324,7 @@ TEST_P(TransformedBlitOnPath, RandomRequestsMatchTheModel) {
 TEST_P(TransformedBlitOnPath, DrawsThePortablePathsBytes) {
     std::mt19937 random(31);
     TestImage source(128, 96, PixelFormat::Bgra32, 4);
-    fillRandom(source, random);
+    randomizeBytes(source, random);
     for (const Rect& rect : {Rect{3, 2, 259, 194}, Rect{0, 0, 64, 48}, Rect{1, 5, 176, 136}})
         for (const Filter filter : {Filter::Nearest, Filter::Bilinear})
             for (const Flip flip : {Flip::None, Flip::Horizontal}) {
