@@ -93,8 +93,9 @@ constexpr bool isNeutralTint(const Color& tint) {
 /// outside the source and for a rect wider or taller than 2^31 - 1 (every
 /// product of the position arithmetic then fits 64 bits). The target
 /// must be a 32-bit image, the source keep the slack IImage asks of a blit
-/// source. Threads as for blit. Allocates only when a thread first draws a
-/// wider request than before.
+/// source. Threads as for blit. Each thread keeps the scratch its samples
+/// need and grows it only for a request wider than any it drew before, so
+/// drawing allocates nothing once a thread has drawn its widest sprite.
 TESSARY_API void blitTransformed(const ClipContext* context, const IImage& source, IImage& target, BlendMode mode,
                                  const Rect& rect, const BlitTransform& transform, uint8_t opacity);
 
