@@ -79,6 +79,16 @@ void Screen::setBackground(const Color& color) {
     frameLoop_->wake();
 }
 
+void Screen::setDamageMode(DamageMode mode) {
+    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    spriteDrawer_->setDamageMode(mode);
+}
+
+DamageMode Screen::getDamageMode() const {
+    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    return spriteDrawer_->getDamageMode();
+}
+
 uint64_t Screen::getBackgroundFillCount() const { return spriteDrawer_->getBackgroundFillCount(); }
 
 void Screen::presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
