@@ -10,8 +10,8 @@ namespace {
 
 int64_t areaOf(const Rect& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); }
 
-// Pixels the bounding box of a and b holds beyond the two (less their
-// overlap, counted twice here: overlapping rectangles join anyway).
+// Pixels the bounding box of a and b holds beyond the two, for two that do
+// not overlap.
 int64_t wasteOf(const Rect& a, const Rect& b) { return areaOf(unite(a, b)) - areaOf(a) - areaOf(b); }
 
 }  // namespace
@@ -38,14 +38,13 @@ void RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight)
                 rects[count++] = r;
                 return;
             }
-            int64_t leastWaste = std::numeric_limits<int64_t>::max();
-            for (uint32_t k = 0; k < count; ++k) {
-                const int64_t waste = wasteOf(rects[k], r);
-                if (waste < leastWaste) {
-                    leastWaste = waste;
-                    i = k;
-                }
-            }
+            // A band this busy is redrawn within its bounding box: the
+            // rectangles would cover most of it anyway, and every later
+            // mark then costs one test.
+            for (uint32_t k = 0; k < count; ++k) r = unite(rects[k], r);
+            rects[0] = r;
+            count = 1;
+            return;
         }
         // The grown rectangle may now meet others: the next round looks again.
         r = unite(rects[i], r);

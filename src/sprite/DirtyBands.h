@@ -30,8 +30,8 @@ struct BandRects {
 
 // How a band's set of disjoint rectangles takes a new one.
 struct RectJoining {
-    // Most rectangles a band keeps. Past this a new one joins the rectangle
-    // whose bounding box with it wastes the fewest pixels.
+    // Most rectangles a band keeps. A mark that would make one more turns
+    // the band's set into its bounding box.
     static constexpr uint32_t kMaxRects = 8;
     // Two rectangles are drawn as their bounding box when it holds at most
     // this many pixels more than the two together, per row of the band:

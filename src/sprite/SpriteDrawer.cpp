@@ -13,6 +13,7 @@
 #include <tessary/pixel/Image.h>
 #include <tessary/sprite/SpriteBase.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/OpaqueSource.h"
 #include "sprite/SpriteDrawerState.h"
 
 namespace tessary {
@@ -454,6 +455,11 @@ bool SpriteDrawer::State::drawCommand(const DrawCommand& command, const Rect& di
             break;
         case DrawKind::Blit:
             if (command.image == nullptr) break;
+            if (OpaqueSource::serves(command)) {
+                blit(command.sourceOrigin, &context, OpaqueSource(*command.image), target, command.blendMode,
+                     command.rect, command.opacity);
+                break;
+            }
             blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
                  command.opacity);
             break;
