@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 
 namespace tessary {
 
@@ -27,7 +26,7 @@ bool RectJoining::joins(const Rect& a, const Rect& b, uint32_t bandHeight) {
     return shareAnyPixel(a, b) || wasteOf(a, b) <= kSlackColumns * int64_t{bandHeight};
 }
 
-void RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight) {
+bool RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight) {
     // Each round either stores r or takes one rectangle out of the set into
     // it: at most kMaxRects + 1 rounds of at most kMaxRects tests.
     for (;;) {
@@ -36,7 +35,7 @@ void RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight)
         if (i == count) {
             if (count < kMaxRects) {
                 rects[count++] = r;
-                return;
+                return true;
             }
             // A band this busy is redrawn within its bounding box: the
             // rectangles would cover most of it anyway, and every later
@@ -44,7 +43,7 @@ void RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight)
             for (uint32_t k = 0; k < count; ++k) r = unite(rects[k], r);
             rects[0] = r;
             count = 1;
-            return;
+            return false;
         }
         // The grown rectangle may now meet others: the next round looks again.
         r = unite(rects[i], r);
@@ -67,6 +66,7 @@ void DirtyBands::allocateSets() {
         if (!sets->counts.empty()) continue;
         sets->rects.resize(bands * RectJoining::kMaxRects);
         sets->counts.resize(bands);
+        sets->boxed.resize(bands);
     }
 }
 
@@ -78,6 +78,7 @@ void DirtyBands::setMode(DamageMode mode) {
         for (uint32_t band = 0; band < pendingBands_.size(); ++band) {
             const bool marked = !isEmpty(pendingBands_[band]);
             pendingSets_.counts[band] = marked ? 1 : 0;
+            pendingSets_.boxed[band] = 0;
             if (marked) pendingSets_.rects[std::size_t{band} * RectJoining::kMaxRects] = pendingBands_[band];
         }
     }
@@ -87,9 +88,13 @@ void DirtyBands::setMode(DamageMode mode) {
 void DirtyBands::addPending(uint32_t band, const Rect& part) {
     pendingBands_[band] = unite(part, pendingBands_[band]);
     if (mode_ != DamageMode::Rectangles) return;
+    Rect* const rects = &pendingSets_.rects[std::size_t{band} * RectJoining::kMaxRects];
+    if (pendingSets_.boxed[band] != 0) {
+        rects[0] = pendingBands_[band];
+        return;
+    }
     uint32_t count = pendingSets_.counts[band];
-    RectJoining::add(&pendingSets_.rects[std::size_t{band} * RectJoining::kMaxRects], count, part,
-                     layout_.getBandHeight());
+    if (!RectJoining::add(rects, count, part, layout_.getBandHeight())) pendingSets_.boxed[band] = 1;
     pendingSets_.counts[band] = static_cast<uint8_t>(count);
 }
 
@@ -118,6 +123,7 @@ void DirtyBands::takeIntoFrame() {
     if (mode_ == DamageMode::Rectangles) {
         frameSets_.rects.swap(pendingSets_.rects);
         frameSets_.counts.swap(pendingSets_.counts);
+        frameSets_.boxed.swap(pendingSets_.boxed);
     }
     frameDraws_ = true;
     pending_ = false;
@@ -128,6 +134,7 @@ void DirtyBands::clearFrame() {
     frameDraws_ = false;
     std::fill(frameBands_.begin(), frameBands_.end(), Rect{});
     std::fill(frameSets_.counts.begin(), frameSets_.counts.end(), uint8_t{0});
+    std::fill(frameSets_.boxed.begin(), frameSets_.boxed.end(), uint8_t{0});
 }
 
 void DirtyBands::foldFrameBack() {

@@ -45,8 +45,9 @@ struct RectJoining {
     static bool joins(const Rect& a, const Rect& b, uint32_t bandHeight);
     // Adds r (inside the band, not empty) to the `count` disjoint rectangles
     // at `rects`, which has room for kMaxRects: joined with every rectangle it
-    // joins, repeatedly, so that the set stays disjoint and small.
-    static void add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight);
+    // joins, repeatedly, so that the set stays disjoint and small. Returns
+    // false when the set became its bounding box instead.
+    static bool add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight);
 };
 
 class DirtyBands {
@@ -86,9 +87,13 @@ public:
 
 private:
     // One band's disjoint rectangles: kMaxRects slots per band and a count.
+    // A band whose set became its bounding box stays one box until the
+    // frame takes it: with marks that many, joining each costs more than
+    // the few pixels it could save.
     struct RectSets {
         std::vector<Rect> rects;
         std::vector<uint8_t> counts;
+        std::vector<uint8_t> boxed;
     };
 
     static BandRects rectsOf(const std::vector<Rect>& boxes, const RectSets& sets, DamageMode mode, uint32_t band);

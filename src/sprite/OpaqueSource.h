@@ -14,6 +14,12 @@
 
 namespace tessary {
 
+// Only our own Image knows whether its alphas are all 255. A type compare,
+// cheaper than a cast on every sprite draw.
+inline bool isOpaqueImage(const IImage& image) {
+    return typeid(image) == typeid(Image) && static_cast<const Image&>(image).isOpaque();
+}
+
 class OpaqueSource final : public IImage {
 public:
     explicit OpaqueSource(const IImage& image) : image_(image) {}
@@ -28,14 +34,10 @@ public:
     void unlock() override {}
     void unlock() const override { image_.unlock(); }
 
-    // Whether the command's source may be read through an OpaqueSource:
-    // only our own Image knows its alphas (a type compare, cheaper than a
-    // cast on every sprite draw).
+    // Whether the blit command's source may be read through an OpaqueSource.
     static bool serves(const DrawCommand& command) {
-        const IImage& image = *command.image;
         return command.blendMode == BlendMode::Normal && command.opacity == 255 &&
-               image.getFormat() == PixelFormat::Bgra32 && typeid(image) == typeid(Image) &&
-               static_cast<const Image&>(image).isOpaque();
+               command.image->getFormat() == PixelFormat::Bgra32 && isOpaqueImage(*command.image);
     }
 
 private:

@@ -83,11 +83,7 @@ bool coversOpaquely(const DrawCommand& command, const Rect& area) {
         case PixelFormat::Bgr24:
         case PixelFormat::Bgrx32: return true;
         case PixelFormat::GrayAlpha16:
-        case PixelFormat::Bgra32: {
-            // Only our own Image knows whether its alphas are all 255.
-            const auto* own = dynamic_cast<const Image*>(&image);
-            return own != nullptr && own->isOpaque();
-        }
+        case PixelFormat::Bgra32: return isOpaqueImage(image);
     }
     return false;  // a format the kernels do not draw
 }

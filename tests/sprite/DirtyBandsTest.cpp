@@ -94,9 +94,13 @@ TEST(RectJoiningCapTest, OneMoreTurnsTheBandIntoItsBoundingBox) {
     markFarApart(bands, RectJoining::kMaxRects);
     bands.invalidate(box(790, 0, 795, 1));
     EXPECT_EQ(std::vector<Rect>({box(0, 0, 795, 8)}), pendingRects(bands, 0));
-    // And it takes later marks like any other rectangle.
-    bands.invalidate(box(790, 7, 800, 10));
+    // Until a frame takes it, every later mark joins the box, wherever it lies.
+    bands.invalidate(box(796, 9, 800, 10));
     EXPECT_EQ(std::vector<Rect>({box(0, 0, 800, 10)}), pendingRects(bands, 0));
+    bands.takeIntoFrame();
+    bands.clearFrame();
+    markFarApart(bands, 2);
+    EXPECT_EQ(2u, pendingRects(bands, 0).size()) << "the next frame's marks are kept apart again";
 }
 
 TEST(RectJoiningCapTest, AMarkThatBridgesTwoRectanglesJoinsThemAll) {
