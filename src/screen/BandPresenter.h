@@ -31,11 +31,13 @@ public:
     // share no row, so where the device context allows it they are
     // presented side by side.
     void presentFrameBand(IImage& bandImage, const Rect& dirty, int32_t bandTop);
+    // The same for `count` disjoint rectangles of one band, in one go.
+    void presentFrameBand(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop);
 
 private:
     enum class Sharing { Alone, BesideFrameBands };
 
-    void copy(IImage& bandImage, const Rect& dirty, int32_t bandTop, Sharing sharing);
+    void copy(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop, Sharing sharing);
 
     IDeviceContext& dc_;
     const int32_t width_;

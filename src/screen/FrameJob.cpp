@@ -33,10 +33,9 @@ void FrameJob::drawBands(IImage& bandImage) {
         // One rectangle in the Band mode; in the Rectangles mode each apart,
         // leaving what lies between them in the window as it was.
         const uint32_t parts = drawer_->getBandDirtyRectCount(band);
-        for (uint32_t k = 0; k < parts; ++k) {
-            presenter_.presentFrameBand(bandImage, drawer_->getBandDirtyRect(band, k),
-                                        static_cast<int32_t>(band * bandHeight));
-        }
+        Rect rects[SpriteDrawer::kMaxBandRects];
+        for (uint32_t k = 0; k < parts; ++k) rects[k] = drawer_->getBandDirtyRect(band, k);
+        presenter_.presentFrameBand(bandImage, rects, parts, static_cast<int32_t>(band * bandHeight));
     }
 }
 
