@@ -90,15 +90,19 @@ public:
     TessaryBouncing(const TessaryBouncing&) = delete;
     TessaryBouncing& operator=(const TessaryBouncing&) = delete;
 
-    // Frames per second over `frames` frames, after two untimed ones.
-    double run(uint64_t frames) {
+    // Frames per second over `frames` frames, after two untimed ones; sets
+    // the processor time per frame of all threads in seconds.
+    double run(uint64_t frames, double& processorSecondsPerFrame) {
         screen_.start();
         frames_.waitForFrames(2);
+        const double processorBegin = processorSeconds();
         const std::size_t presentedBefore = dc_.getPresentationCount();
         const uint64_t composedBefore = screen_.getComposedFrameCount();
         const double secondsPerFrame = frames_.timeFrames(frames);
         screen_.stop();
         const uint64_t composed = screen_.getComposedFrameCount() - composedBefore;
+        processorSecondsPerFrame =
+            (processorSeconds() - processorBegin) / static_cast<double>(std::max<uint64_t>(composed, 1));
         presentsPerFrame_ = static_cast<double>(dc_.getPresentationCount() - presentedBefore) /
                             static_cast<double>(std::max<uint64_t>(composed, 1));
         return 1.0 / secondsPerFrame;
@@ -132,9 +136,15 @@ struct Contender {
     std::unique_ptr<SdlRendererBouncing> sdl;
     std::unique_ptr<TessaryBouncing> tessary;
     std::vector<double> framesPerSecond;
+    std::vector<double> processorMsPerFrame;
     double framesPerTurn = 8;
 
-    double run(uint64_t frames) { return sdl ? sdl->run(frames) : tessary->run(frames); }
+    double run(uint64_t frames) {
+        double processor = 0;
+        const double rate = sdl ? sdl->run(frames, processor) : tessary->run(frames, processor);
+        processorMsPerFrame.push_back(processor * 1000.0);
+        return rate;
+    }
 };
 
 struct Case {
@@ -144,20 +154,35 @@ struct Case {
     std::vector<Contender> contenders;  // SDL, then Tessary Band 1, Rectangles 1, Band 2, Rectangles 2
 };
 
-Case makeCase(int32_t width, int32_t height, int32_t sprites, const std::shared_ptr<Image>& sprite) {
+Contender namedContender(std::string name) {
+    Contender contender;
+    contender.name = std::move(name);
+    return contender;
+}
+
+std::string labelOf(int32_t width, int32_t height, int32_t sprites, const std::string& name) {
+    return std::to_string(width) + "x" + std::to_string(height) + "/" + std::to_string(sprites) + " " + name;
+}
+
+// Builds the contenders whose label starts with `only` (all for an empty one).
+Case makeCase(int32_t width, int32_t height, int32_t sprites, const std::shared_ptr<Image>& sprite,
+              const std::string& only) {
     Case c{width, height, sprites, {}};
-    const std::shared_ptr<Image> picture = makeImage(makeBouncingPicture(width, height), width, height);
-    c.contenders.push_back(Contender{"SDL software renderer", {}, {}, {}, 8});
-    c.contenders.back().sdl = std::make_unique<SdlRendererBouncing>(width, height, sprites);
+    const auto wanted = [&](const Contender& contender) {
+        return labelOf(width, height, sprites, contender.name).rfind(only, 0) == 0;
+    };
+    c.contenders.push_back(namedContender("SDL software renderer"));
+    if (wanted(c.contenders.back())) {
+        c.contenders.back().sdl = std::make_unique<SdlRendererBouncing>(width, height, sprites);
+    }
+    std::shared_ptr<Image> picture;
     for (const uint32_t workers : {1u, 2u}) {
         for (const DamageMode mode : {DamageMode::Band, DamageMode::Rectangles}) {
-            c.contenders.push_back(Contender{std::string("Tessary ") +
-                                                 (mode == DamageMode::Band ? "Band" : "Rectangles") + ", " +
-                                                 std::to_string(workers) + (workers == 1 ? " worker" : " workers"),
-                                             {},
-                                             {},
-                                             {},
-                                             8});
+            c.contenders.push_back(namedContender(std::string("Tessary ") +
+                                                  (mode == DamageMode::Band ? "Band" : "Rectangles") + ", " +
+                                                  std::to_string(workers) + (workers == 1 ? " worker" : " workers")));
+            if (!wanted(c.contenders.back())) continue;
+            if (!picture) picture = makeImage(makeBouncingPicture(width, height), width, height);
             c.contenders.back().tessary =
                 std::make_unique<TessaryBouncing>(width, height, sprites, workers, mode, picture, sprite);
         }
@@ -170,17 +195,16 @@ int runBenchmark(const Options& options) {
     const std::shared_ptr<Image> sprite = makeImage(makeBouncerImage(), kBouncerSize, kBouncerSize);
     std::vector<Case> cases;
     for (const auto& size : {std::pair<int32_t, int32_t>{640, 480}, std::pair<int32_t, int32_t>{1920, 1080}}) {
-        for (const int32_t sprites : {100, 1000}) cases.push_back(makeCase(size.first, size.second, sprites, sprite));
+        for (const int32_t sprites : {100, 1000})
+            cases.push_back(makeCase(size.first, size.second, sprites, sprite, options.only));
     }
-    const auto runs = [&](const Case& c, const Contender& contender) {
-        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "/" +
-                                  std::to_string(c.sprites) + " " + contender.name;
-        return options.only.empty() || label.rfind(options.only, 0) == 0;
-    };
+    const auto runs = [](const Case&, const Contender& contender) { return contender.sdl || contender.tessary; };
     // A first short turn of each sizes its turns to the time asked for.
     for (Case& c : cases) {
         for (Contender& contender : c.contenders) {
-            if (runs(c, contender)) contender.framesPerTurn = std::max(16.0, contender.run(16) * options.seconds);
+            if (!runs(c, contender)) continue;
+            contender.framesPerTurn = std::max(16.0, contender.run(16) * options.seconds);
+            contender.processorMsPerFrame.clear();
         }
     }
     for (uint32_t round = 0; round < options.rounds; ++round) {
@@ -197,8 +221,9 @@ int runBenchmark(const Options& options) {
         for (const Case& c : cases) {
             for (const Contender& contender : c.contenders) {
                 if (contender.framesPerSecond.empty()) continue;
-                std::printf("%dx%d/%d %s: %.0f frames/s\n", c.width, c.height, c.sprites, contender.name.c_str(),
-                            median(contender.framesPerSecond));
+                std::printf("%dx%d/%d %s: %.0f frames/s, %.3f ms processor time a frame\n", c.width, c.height,
+                            c.sprites, contender.name.c_str(), median(contender.framesPerSecond),
+                            median(contender.processorMsPerFrame));
             }
         }
         return 0;
@@ -220,6 +245,18 @@ int runBenchmark(const Options& options) {
         std::printf(" %14.2f %14.2f\n",
                     median(c.contenders[4].framesPerSecond) / median(c.contenders[2].framesPerSecond),
                     median(c.contenders[3].framesPerSecond) / median(c.contenders[1].framesPerSecond));
+    }
+    std::printf(
+        "\nProcessor time per frame of all threads, ms (median of the rounds), and SDL's against each: less "
+        "disturbed by other programs than frames per second\n");
+    for (const Case& c : cases) {
+        const double sdl = median(c.contenders[0].processorMsPerFrame);
+        std::printf("%5d x %-4d %8d %10.3f", c.width, c.height, c.sprites, sdl);
+        for (std::size_t k = 1; k < c.contenders.size(); ++k) {
+            const double ms = median(c.contenders[k].processorMsPerFrame);
+            std::printf(" %17.3f (%5.2f x)", ms, sdl / ms);
+        }
+        std::printf("\n");
     }
     std::printf("\nPresentations per frame (Tessary, 1 worker): ");
     for (const Case& c : cases) {

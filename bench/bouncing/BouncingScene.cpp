@@ -1,5 +1,7 @@
 #include "bench/bouncing/BouncingScene.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,12 @@ namespace {
 uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 }  // namespace
+
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::vector<uint32_t> makeBouncingPicture(int32_t width, int32_t height) {
     std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height), argb(255, 24, 32, 48));

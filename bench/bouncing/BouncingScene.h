@@ -12,6 +12,10 @@ namespace tessary::bench {
 
 constexpr int32_t kBouncerSize = 32;
 
+// Processor time of every thread of the process, in seconds: on a shared
+// machine wall time also counts other programs' turns.
+double processorSeconds();
+
 // An opaque picture of boxes and lines, the same for a given size.
 std::vector<uint32_t> makeBouncingPicture(int32_t width, int32_t height);
 // A soft-edged ball: opaque in the middle, translucent towards its rim,

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+
 #include <stdexcept>
 #include <string>
+#include "bench/bouncing/BouncingScene.h"
 
 namespace tessary::bench {
 
@@ -64,13 +66,15 @@ void SdlRendererBouncing::drawFrame() {
     SDL_RenderPresent(renderer_);
 }
 
-double SdlRendererBouncing::run(uint64_t frames) {
+double SdlRendererBouncing::run(uint64_t frames, double& processorSecondsPerFrame) {
+    const double processorBegin = processorSeconds();
     const auto begin = std::chrono::steady_clock::now();
     for (uint64_t frame = 0; frame < frames; ++frame) {
         bouncers_.step();
         drawFrame();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+    processorSecondsPerFrame = (processorSeconds() - processorBegin) / static_cast<double>(frames);
     return static_cast<double>(frames) / elapsed.count();
 }
 

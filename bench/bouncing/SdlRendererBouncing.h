@@ -23,8 +23,9 @@ public:
     SdlRendererBouncing(const SdlRendererBouncing&) = delete;
     SdlRendererBouncing& operator=(const SdlRendererBouncing&) = delete;
 
-    // Moves the sprites and draws `frames` frames; returns frames per second.
-    double run(uint64_t frames);
+    // Moves the sprites and draws `frames` frames; returns frames per second
+    // of wall time, and sets the processor time per frame in seconds.
+    double run(uint64_t frames, double& processorSecondsPerFrame);
 
 private:
     void drawFrame();
