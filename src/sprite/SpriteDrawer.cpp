@@ -389,29 +389,48 @@ template <class MakeWalk>
 uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& makeWalk, const Rect& dirtyRect,
                                        const ClipContext& context, IImage& target) const {
     const std::vector<DrawCommand>& commands = drawn.commands;
-    // A first walk finds the topmost command that covers the rectangle
-    // opaquely. Only an entry whose columns span the rectangle's can, so the
-    // walk reads few commands besides the ones it hands out.
-    const BandEntry* cover = nullptr;
-    {
-        auto walk = makeWalk();
-        for (const BandEntry* entry = walk.take(); entry != nullptr; entry = walk.take()) {
-            if (entry->left <= dirtyRect.left && entry->right >= dirtyRect.right &&
-                coversOpaquely(commands[entry->slot], dirtyRect)) {
-                cover = entry;
-            }
-        }
-    }
+    // Only an entry whose columns span the rectangle's can cover it, so the
+    // search reads few commands besides the ones that are drawn anyway.
+    const auto covers = [&](const BandEntry* entry) {
+        return entry->left <= dirtyRect.left && entry->right >= dirtyRect.right &&
+               coversOpaquely(commands[entry->slot], dirtyRect);
+    };
+    // The topmost cover is known only at the end of the walk. The entries of
+    // a small rectangle are kept on the way, so that they are drawn from
+    // there; a rectangle with more walks its list a second time.
+    constexpr std::size_t kKeptEntries = 64;
+    const BandEntry* kept[kKeptEntries];
+    std::size_t count = 0;
+    std::size_t cover = kKeptEntries;
     auto walk = makeWalk();
     const BandEntry* entry = walk.take();
-    if (cover != nullptr) {
+    for (; entry != nullptr && count < kKeptEntries; entry = walk.take()) {
+        if (covers(entry)) cover = count;
+        kept[count++] = entry;
+    }
+    uint64_t draws = 0;
+    if (entry == nullptr) {
+        if (cover == kKeptEntries) {
+            drawBackground(context, dirtyRect, target);
+            cover = 0;
+        }
+        for (std::size_t k = cover; k < count; ++k)
+            draws += drawCommand(commands[kept[k]->slot], dirtyRect, context, target);
+        return draws;
+    }
+    const BandEntry* topCover = cover != kKeptEntries ? kept[cover] : nullptr;
+    for (; entry != nullptr; entry = walk.take()) {
+        if (covers(entry)) topCover = entry;
+    }
+    auto again = makeWalk();
+    entry = again.take();
+    if (topCover != nullptr) {
         // Both walks hand out the same entries in the same order.
-        while (entry->slot != cover->slot) entry = walk.take();
+        while (entry->slot != topCover->slot) entry = again.take();
     } else {
         drawBackground(context, dirtyRect, target);
     }
-    uint64_t draws = 0;
-    for (; entry != nullptr; entry = walk.take())
+    for (; entry != nullptr; entry = again.take())
         draws += drawCommand(commands[entry->slot], dirtyRect, context, target);
     return draws;
 }

@@ -158,6 +158,15 @@ std::shared_ptr<Image> candidateImage(PixelFormat format, uint8_t alpha = 255) {
     return makeUniformAlphaImage(format, kCandidateWidth, kCandidateHeight, alpha);
 }
 
+// More translucent commands in the dirty rectangle than a walk keeps on its
+// way, at z 2, below the candidate.
+void addManyBelow(OcclusionScene& scene) {
+    for (int32_t k = 0; k < 100; ++k) {
+        const Rect rect{kDirty.left + k % 40, kDirty.top + k % 9, kDirty.left + k % 40 + 12, kDirty.top + k % 9 + 7};
+        addFill(scene, Color::rgba(uint8_t(k * 37), uint8_t(k * 11), 90, uint8_t(40 + k)), rect, 2);
+    }
+}
+
 const OcclusionCase kCases[] = {
     {"OpaqueFill", [](OcclusionScene& s) { addFill(s, Color::rgb(1, 2, 3)); }, true},
     {"TranslucentFill", [](OcclusionScene& s) { addFill(s, Color::rgba(1, 2, 3, 254)); }, false},
@@ -197,6 +206,18 @@ const OcclusionCase kCases[] = {
          addImage(s, testing::makeRandomImage(30, 30, 9), 4);
      },
      true},
+    {"ManyCommandsUnderAnOpaqueImage",
+     [](OcclusionScene& s) {
+         addManyBelow(s);
+         addImage(s, candidateImage(PixelFormat::Bgra32));
+     },
+     true},
+    {"ManyCommandsUnderATranslucentFill",
+     [](OcclusionScene& s) {
+         addManyBelow(s);
+         addFill(s, Color::rgba(1, 2, 3, 200));
+     },
+     false},
     {"TwoOpaqueCoversTheTopOneWins",
      [](OcclusionScene& s) {
          addImage(s, candidateImage(PixelFormat::Bgr24));
