@@ -27,6 +27,13 @@ bool RectJoining::joins(const Rect& a, const Rect& b, uint32_t bandHeight) {
 }
 
 bool RectJoining::add(Rect* rects, uint32_t& count, Rect r, uint32_t bandHeight) {
+    // Most marks of a crowded band fall inside a rectangle it has.
+    for (uint32_t k = 0; k < count; ++k) {
+        if (rects[k].left <= r.left && rects[k].top <= r.top && rects[k].right >= r.right &&
+            rects[k].bottom >= r.bottom) {
+            return true;
+        }
+    }
     // Each round either stores r or takes one rectangle out of the set into
     // it: at most kMaxRects + 1 rounds of at most kMaxRects tests.
     for (;;) {
@@ -66,7 +73,7 @@ void DirtyBands::allocateSets() {
         if (!sets->counts.empty()) continue;
         sets->rects.resize(bands * RectJoining::kMaxRects);
         sets->counts.resize(bands);
-        sets->boxed.resize(bands);
+        sets->marks.resize(bands);
     }
 }
 
@@ -78,7 +85,7 @@ void DirtyBands::setMode(DamageMode mode) {
         for (uint32_t band = 0; band < pendingBands_.size(); ++band) {
             const bool marked = !isEmpty(pendingBands_[band]);
             pendingSets_.counts[band] = marked ? 1 : 0;
-            pendingSets_.boxed[band] = 0;
+            pendingSets_.marks[band] = 0;
             if (marked) pendingSets_.rects[std::size_t{band} * RectJoining::kMaxRects] = pendingBands_[band];
         }
     }
@@ -89,12 +96,20 @@ void DirtyBands::addPending(uint32_t band, const Rect& part) {
     pendingBands_[band] = unite(part, pendingBands_[band]);
     if (mode_ != DamageMode::Rectangles) return;
     Rect* const rects = &pendingSets_.rects[std::size_t{band} * RectJoining::kMaxRects];
-    if (pendingSets_.boxed[band] != 0) {
+    uint8_t& marks = pendingSets_.marks[band];
+    if (marks == kBoxed) {
         rects[0] = pendingBands_[band];
         return;
     }
     uint32_t count = pendingSets_.counts[band];
-    if (!RectJoining::add(rects, count, part, layout_.getBandHeight())) pendingSets_.boxed[band] = 1;
+    if (++marks == kBoxed) {
+        // Crowded: joining each of many marks costs more than the pixels
+        // that keeping them apart could save.
+        rects[0] = pendingBands_[band];
+        count = 1;
+    } else if (!RectJoining::add(rects, count, part, layout_.getBandHeight())) {
+        marks = kBoxed;
+    }
     pendingSets_.counts[band] = static_cast<uint8_t>(count);
 }
 
@@ -123,7 +138,7 @@ void DirtyBands::takeIntoFrame() {
     if (mode_ == DamageMode::Rectangles) {
         frameSets_.rects.swap(pendingSets_.rects);
         frameSets_.counts.swap(pendingSets_.counts);
-        frameSets_.boxed.swap(pendingSets_.boxed);
+        frameSets_.marks.swap(pendingSets_.marks);
     }
     frameDraws_ = true;
     pending_ = false;
@@ -134,7 +149,7 @@ void DirtyBands::clearFrame() {
     frameDraws_ = false;
     std::fill(frameBands_.begin(), frameBands_.end(), Rect{});
     std::fill(frameSets_.counts.begin(), frameSets_.counts.end(), uint8_t{0});
-    std::fill(frameSets_.boxed.begin(), frameSets_.boxed.end(), uint8_t{0});
+    std::fill(frameSets_.marks.begin(), frameSets_.marks.end(), uint8_t{0});
 }
 
 void DirtyBands::foldFrameBack() {

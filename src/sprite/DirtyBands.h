@@ -86,15 +86,16 @@ public:
     void foldFrameBack();
 
 private:
-    // One band's disjoint rectangles: kMaxRects slots per band and a count.
-    // A band whose set became its bounding box stays one box until the
-    // frame takes it: with marks that many, joining each costs more than
-    // the few pixels it could save.
+    // One band's disjoint rectangles: kMaxRects slots per band and a count,
+    // and the marks the band took since the frame before. A band whose set
+    // became its bounding box (kBoxed), because its rectangles overflowed or
+    // it took kBoxed marks, stays one box until the frame takes it.
     struct RectSets {
         std::vector<Rect> rects;
         std::vector<uint8_t> counts;
-        std::vector<uint8_t> boxed;
+        std::vector<uint8_t> marks;
     };
+    static constexpr uint8_t kBoxed = 2 * RectJoining::kMaxRects;
 
     static BandRects rectsOf(const std::vector<Rect>& boxes, const RectSets& sets, DamageMode mode, uint32_t band);
     void addPending(uint32_t band, const Rect& part);

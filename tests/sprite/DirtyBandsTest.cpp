@@ -103,6 +103,17 @@ TEST(RectJoiningCapTest, OneMoreTurnsTheBandIntoItsBoundingBox) {
     EXPECT_EQ(2u, pendingRects(bands, 0).size()) << "the next frame's marks are kept apart again";
 }
 
+TEST(RectJoiningCapTest, ABandMarkedTwiceTheCapInOneFrameBecomesItsBoundingBox) {
+    constexpr uint32_t kCrowded = 2 * RectJoining::kMaxRects;
+    DirtyBands bands = makeRectangleBands();
+    for (uint32_t k = 0; k + 2 < kCrowded; ++k) bands.invalidate(box(0, 0, 10, 10));
+    bands.invalidate(box(700, 0, 710, 10));
+    EXPECT_EQ(2u, pendingRects(bands, 0).size());
+    bands.invalidate(box(300, 0, 310, 10));
+    EXPECT_EQ(std::vector<Rect>({box(0, 0, 710, 10)}), pendingRects(bands, 0));
+    EXPECT_EQ(std::vector<Rect>{}, pendingRects(bands, 1)) << "other bands count their own marks";
+}
+
 TEST(RectJoiningCapTest, AMarkThatBridgesTwoRectanglesJoinsThemAll) {
     DirtyBands bands = makeRectangleBands();
     bands.invalidate(box(0, 0, 10, 10));
@@ -122,6 +133,12 @@ TEST(RectJoiningInvariantTest, RandomMarksKeepTheSetsDisjointInsideTheirBandsAnd
     std::vector<bool> marked(std::size_t(kWidth) * kHeight, false);
     std::mt19937 random(11);
     for (int step = 0; step < 400; ++step) {
+        // A frame now and then, so that the bands are seldom crowded.
+        if (step % 12 == 0) {
+            bands.takeIntoFrame();
+            bands.clearFrame();
+            std::fill(marked.begin(), marked.end(), false);
+        }
         const int32_t left = static_cast<int32_t>(random() % (kWidth + 20)) - 10;
         const int32_t top = static_cast<int32_t>(random() % (kHeight + 20)) - 10;
         const Rect mark{left, top, left + 1 + static_cast<int32_t>(random() % 40),
