@@ -15,6 +15,10 @@
 // an in-memory window, with 1 render worker, a frame callback moving 10
 // sprites each pass; the rate of composed frames the frame loop keeps up.
 //
+// Every benchmark runs in both damage modes: one bounding rectangle per band
+// (Band) and a few disjoint rectangles per band (Rectangles). The check
+// draws each of a band's rectangles with itself as the clip.
+//
 // Counters: the processor time of a pass (the moves and the frame) and its
 // rate, the share of beginFrame (taking the changed commands and moving them
 // in the band index, timed in every 16th pass only: the thread clock is a
@@ -148,7 +152,8 @@ private:
 
 class ScaleScene {
 public:
-    explicit ScaleScene(int32_t spriteCount) : bandImage_(makeBandImage()), referenceImage_(makeBandImage()) {
+    ScaleScene(int32_t spriteCount, DamageMode mode) : bandImage_(makeBandImage()), referenceImage_(makeBandImage()) {
+        drawer_->setDamageMode(mode);
         auto background = std::make_shared<FillRectSprite>(manager_, drawer_, 0, Rect{0, 0, kWidth, kHeight}, 0,
                                                            Color::rgb(255, 255, 255));
         background->show();
@@ -205,8 +210,10 @@ public:
             std::memset(bandImage_->lock(), 0, bytes);
             std::memset(referenceImage_->lock(), 0, bytes);
             drawer_->drawBand(band, *bandImage_);
-            drawEveryCommand(commands, drawer_->getBandDirtyRect(band),
-                             static_cast<int32_t>(band * drawer_->getBandHeight()), *referenceImage_);
+            for (uint32_t k = 0; k < drawer_->getBandDirtyRectCount(band); ++k) {
+                drawEveryCommand(commands, drawer_->getBandDirtyRect(band, k),
+                                 static_cast<int32_t>(band * drawer_->getBandHeight()), *referenceImage_);
+            }
             same = std::memcmp(bandImage_->lock(), referenceImage_->lock(), bytes) == 0;
         }
         drawer_->endFrame();
@@ -266,16 +273,16 @@ struct Figures {
     ScaleScene::FrameDraws checkedDraws;
 };
 
-// Filled as the benchmarks end, for the summary: [kind][sprite count].
-std::map<FrameKind, std::map<int64_t, Figures>>& results() {
-    static std::map<FrameKind, std::map<int64_t, Figures>> figures;
-    return figures;
+// Filled as the benchmarks end, for the summary: [mode][kind][sprite count].
+std::map<FrameKind, std::map<int64_t, Figures>>& results(DamageMode mode) {
+    static std::map<DamageMode, std::map<FrameKind, std::map<int64_t, Figures>>> figures;
+    return figures[mode];
 }
 
-void BM_Scale(benchmark::State& state, FrameKind kind) {
+void BM_Scale(benchmark::State& state, FrameKind kind, DamageMode mode) {
     const auto spriteCount = static_cast<int32_t>(state.range(0));
     const double heapBefore = heapBytesInUse();
-    ScaleScene scene(spriteCount);
+    ScaleScene scene(spriteCount, mode);
     const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
     std::vector<Rect> areas;
     ScaleScene::FrameDraws checkedDraws;
@@ -308,7 +315,7 @@ void BM_Scale(benchmark::State& state, FrameKind kind) {
     figures.checkedDraws = checkedDraws;
     figures.beginPct =
         beginSamples == 0 ? 0.0 : 100.0 * toMs(beginTime) / static_cast<double>(beginSamples) / figures.frameMs;
-    results()[kind][spriteCount] = figures;
+    results(mode)[kind][spriteCount] = figures;
     state.counters["frame_ms"] = figures.frameMs;
     state.counters["frames_per_s"] = 1000.0 / figures.frameMs;
     state.counters["begin_pct"] = figures.beginPct;
@@ -322,9 +329,10 @@ void BM_Scale(benchmark::State& state, FrameKind kind) {
 // every pass.
 class ScreenScaleRig {
 public:
-    explicit ScreenScaleRig(int32_t spriteCount)
+    ScreenScaleRig(int32_t spriteCount, DamageMode mode)
         : dc_(kWidth, kHeight, 0, MemoryDeviceContext::Recording::CountOnly),
           screen_(dc_, kWidth, kHeight, fixedWorkers(1)) {
+        screen_.setDamageMode(mode);
         screen_.createFillRectSprite(0, Rect{0, 0, kWidth, kHeight}, 0, Color::rgb(255, 255, 255))->show();
         mover_ = std::make_unique<SpriteMover>(makeScaleSprites(
             spriteCount, [this](int32_t id, int32_t x, int32_t y, int32_t zOrder, std::shared_ptr<Image> image) {
@@ -359,11 +367,11 @@ private:
     ComposedFrameWaiter frames_;
 };
 
-void BM_ScaleScreen(benchmark::State& state) {
+void BM_ScaleScreen(benchmark::State& state, DamageMode mode) {
     constexpr uint64_t kFramesPerIteration = 32;
     const auto spriteCount = static_cast<int32_t>(state.range(0));
     const double heapBefore = heapBytesInUse();
-    ScreenScaleRig rig(spriteCount);
+    ScreenScaleRig rig(spriteCount, mode);
     // After the first frames: the drawer builds its index in the first.
     rig.start();
     const double bytesPerSprite = (heapBytesInUse() - heapBefore) / spriteCount;
@@ -375,43 +383,50 @@ void BM_ScaleScreen(benchmark::State& state) {
     figures.frameMs = toMs(clockTime(CLOCK_PROCESS_CPUTIME_ID) - processStart) / frames;
     figures.wallFramesPerS = frames / (toMs(clockTime(CLOCK_MONOTONIC) - wallStart) / 1000.0);
     figures.bytesPerSprite = bytesPerSprite;
-    results()[FrameKind::ThroughScreen][spriteCount] = figures;
+    results(mode)[FrameKind::ThroughScreen][spriteCount] = figures;
     state.counters["frames_per_s"] = figures.wallFramesPerS;
     state.counters["cpu_ms_per_frame"] = figures.frameMs;
     state.counters["bytes_per_sprite"] = bytesPerSprite;
 }
 
+const std::pair<DamageMode, const char*> kModes[] = {{DamageMode::Band, "Band"},
+                                                     {DamageMode::Rectangles, "Rectangles"}};
+
 void registerAll() {
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "BM_ScaleFullFrame"},
                                                        {FrameKind::MovingFew, "BM_ScaleTenMoving"}};
-    for (const auto& [kind, name] : kinds) {
-        auto* benchmark = benchmark::RegisterBenchmark(name, BM_Scale, kind)
-                              ->ArgName("sprites")
-                              ->Arg(10000)
-                              ->Arg(100000)
-                              ->Unit(benchmark::kMillisecond)
-                              ->MinTime(0.5);
-        // A million sprites redrawn whole take a tenth of a second a frame;
-        // the point of that size is the frame in which few of them move.
-        if (kind == FrameKind::MovingFew) benchmark->Arg(1000000);
+    for (const auto& [mode, modeName] : kModes) {
+        for (const auto& [kind, name] : kinds) {
+            auto* benchmark =
+                benchmark::RegisterBenchmark((std::string(name) + "/" + modeName).c_str(), BM_Scale, kind, mode)
+                    ->ArgName("sprites")
+                    ->Arg(10000)
+                    ->Arg(100000)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.5);
+            // A million sprites redrawn whole take a tenth of a second a frame;
+            // the point of that size is the frame in which few of them move.
+            if (kind == FrameKind::MovingFew) benchmark->Arg(1000000);
+        }
+        benchmark::RegisterBenchmark((std::string("BM_ScaleScreenTenMoving/") + modeName).c_str(), BM_ScaleScreen, mode)
+            ->ArgName("sprites")
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5);
     }
-    benchmark::RegisterBenchmark("BM_ScaleScreenTenMoving", BM_ScaleScreen)
-        ->ArgName("sprites")
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(0.5);
 }
 
-void printSummary() {
+void printModeSummary(DamageMode mode, const char* modeName) {
+    std::printf("\nDamage mode %s\n", modeName);
     const std::pair<FrameKind, const char*> kinds[] = {{FrameKind::Full, "every band dirty"},
                                                        {FrameKind::MovingFew, "10 sprites moving"}};
     std::printf("\n100,000 sprites against 10,000 (drawer only: processor time of one thread; same run):\n");
     std::printf("  %-20s %12s %12s %16s %18s\n", "frame", "draws x", "frame x", "per draw x", "frame rate x");
     for (const auto& [kind, label] : kinds) {
-        const auto& byCount = results()[kind];
+        const auto& byCount = results(mode)[kind];
         const auto small = byCount.find(10000);
         const auto large = byCount.find(100000);
         if (small == byCount.end() || large == byCount.end()) continue;
@@ -420,7 +435,7 @@ void printSummary() {
         std::printf("  %-20s %12.2f %12.2f %16.2f %18.2f\n", label, b.draws / a.draws, b.frameMs / a.frameMs,
                     (b.frameMs / b.draws) / (a.frameMs / a.draws), a.frameMs / b.frameMs);
     }
-    const auto& screen = results()[FrameKind::ThroughScreen];
+    const auto& screen = results(mode)[FrameKind::ThroughScreen];
     if (screen.count(10000) != 0 && screen.count(100000) != 0) {
         const Figures& a = screen.at(10000);
         const Figures& b = screen.at(100000);
@@ -428,10 +443,10 @@ void printSummary() {
                     "through the Screen", "", b.frameMs / a.frameMs, "", a.frameMs / b.frameMs,
                     b.wallFramesPerS / a.wallFramesPerS);
     }
-    const auto& moving = results()[FrameKind::MovingFew];
+    const auto& moving = results(mode)[FrameKind::MovingFew];
     std::printf(
-        "\nDraws of one frame with 10 sprites moving: with one bounding rectangle per band, and with each "
-        "moved sprite's area redrawn on its own:\n");
+        "\nDraws of one frame with 10 sprites moving: in this mode, and with each moved sprite's area redrawn "
+        "on its own:\n");
     for (const auto& [count, figures] : moving) {
         std::printf("  %8lld sprites: %8.0f, %8.0f (%.2f x)\n", static_cast<long long>(count),
                     figures.checkedDraws.made, figures.checkedDraws.separately,
@@ -454,6 +469,10 @@ void printSummary() {
             "%.3f ms processor time a frame, %.0f bytes per sprite\n",
             m.wallFramesPerS, m.wallFramesPerS / a.wallFramesPerS, m.frameMs, m.bytesPerSprite);
     }
+}
+
+void printSummary() {
+    for (const auto& [mode, modeName] : kModes) printModeSummary(mode, modeName);
 }
 
 }  // namespace

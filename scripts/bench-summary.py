@@ -61,17 +61,42 @@ def scene_rows(text):
 
 
 def scale_rows(text):
-    """The scale benchmark's "100,000 sprites against 10,000" table and its million-sprite line."""
+    """The scale benchmark's "100,000 sprites against 10,000" table and its
+    million-sprite lines, for each damage mode."""
     rows = []
+    mode = ""
     for line in text.splitlines():
+        match = re.match(r"^Damage mode (\w+)$", line)
+        if match:
+            mode = match.group(1) + ", "
         match = re.match(r"^\s+(every band dirty|10 sprites moving)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)$",
                          line)
         if match:
             label, draws, frame, per_draw, rate = match.groups()
-            rows.append((f"{label}: time 100k ÷ 10k", f"{frame} (draws {draws}, per draw {per_draw})"))
-            rows.append((f"{label}: frame rate 100k ÷ 10k", rate))
+            rows.append((f"{mode}{label}: time 100k ÷ 10k", f"{frame} (draws {draws}, per draw {per_draw})"))
+            rows.append((f"{mode}{label}: frame rate 100k ÷ 10k", rate))
         if line.startswith("1,000,000 sprites"):
-            rows.append(("1,000,000 sprites, 10 moving", line.split(":", 1)[1].strip()))
+            rows.append((f"{mode}1,000,000 sprites, 10 moving", line.split(":", 1)[1].strip()))
+    return rows
+
+
+def bouncing_rows(text):
+    """The bouncing sprites table: each Tessary contender against SDL's software renderer."""
+    rows = []
+    names = []
+    for line in text.splitlines():
+        if line.startswith("size ") and "SDL fps" in line:
+            names = re.findall(r"(Band|Rectangles), (\d) worker", line)
+            continue
+        match = re.match(r"^\s*(\d+) x (\d+)\s+(\d+)\s+(\d+)\s+(.*)$", line)
+        if match and names:
+            ratios = re.findall(r"\(\s*([\d.]+) x\)", match.group(5))
+            size = f"{match.group(1)} × {match.group(2)}, {match.group(3)} sprites"
+            values = ", ".join(f"{mode} {workers}w {ratio}" for (mode, workers), ratio in zip(names, ratios))
+            rows.append((f"{size}: × SDL", values))
+            tail = re.findall(r"([\d.]+)\s+([\d.]+)$", match.group(5))
+            if tail:
+                rows.append((f"{size}: 2 workers ÷ 1", f"Rectangles {tail[0][0]}, Band {tail[0][1]}"))
     return rows
 
 
@@ -129,6 +154,11 @@ def main():
         sections.append(("Scale (scale_bench), processor time", scale_rows(text)))
     else:
         missing.append("scale_bench")
+    text = read_text(results, "bouncing_bench")
+    if text:
+        sections.append(("Bouncing sprites (bouncing_bench), frames per second", bouncing_rows(text)))
+    else:
+        missing.append("bouncing_bench")
     for kind in ("fill", "blit"):
         report = read_json(results, f"{kind}_bench")
         if report:

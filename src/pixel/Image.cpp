@@ -49,4 +49,42 @@ Image::Image(int32_t width, int32_t height, int32_t pitch, ByteBuffer buffer)
       pitch_(checkedWrappingPitch(width, height, pitch)),
       buffer_(std::move(buffer)) {}
 
+Image::Image(const Image& other)
+    : IImage(other),
+      width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      pitch_(other.pitch_),
+      buffer_(other.buffer_) {}
+
+Image& Image::operator=(const Image& other) {
+    width_ = other.width_;
+    height_ = other.height_;
+    format_ = other.format_;
+    pitch_ = other.pitch_;
+    buffer_ = other.buffer_;
+    forgetOpacity();
+    return *this;
+}
+
+bool Image::isOpaque() const {
+    const uint8_t known = opacity_.load(std::memory_order_relaxed);
+    if (known != kUnknown) return known == kOpaque;
+    bool opaque = true;
+    if (hasAlpha(format_) && width_ > 0) {
+        // The alpha is the last byte of each pixel in both formats that have one.
+        const int32_t bytes = bytesPerPixel(format_);
+        const uint8_t* const pixels = buffer_.get();
+        for (int32_t y = 0; y < height_ && opaque; ++y) {
+            const uint8_t* alpha = pixels + std::ptrdiff_t{y} * pitch_ + (bytes - 1);
+            // AND of a row's alphas: one branch a row rather than one a pixel.
+            uint8_t all = 255;
+            for (int32_t x = 0; x < width_; ++x) all &= alpha[std::ptrdiff_t{x} * bytes];
+            opaque = all == 255;
+        }
+    }
+    opacity_.store(opaque ? kOpaque : kNotOpaque, std::memory_order_relaxed);
+    return opaque;
+}
+
 }  // namespace tessary

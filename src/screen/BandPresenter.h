@@ -34,11 +34,13 @@ public:
     // Every band of the frame has been presented: tells the device context,
     // while no presentation runs.
     void completeFrame();
+    // The same for `count` disjoint rectangles of one band, in one go.
+    void presentFrameBand(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop);
 
 private:
     enum class Sharing { Alone, BesideFrameBands };
 
-    void copy(IImage& bandImage, const Rect& dirty, int32_t bandTop, Sharing sharing);
+    void copy(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop, Sharing sharing);
 
     IDeviceContext& dc_;
     const int32_t width_;

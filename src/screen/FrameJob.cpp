@@ -37,7 +37,12 @@ bool FrameJob::drawBands(IImage& bandImage) {
             const Rect dirty = drawer_->getBandDirtyRect(band);
             if (isEmpty(dirty)) continue;
             drawer_->drawBand(band, bandImage);
-            presenter_.presentFrameBand(bandImage, dirty, static_cast<int32_t>(band * bandHeight));
+            // One rectangle in the Band mode; in the Rectangles mode each apart,
+            // leaving what lies between them in the window as it was.
+            const uint32_t parts = drawer_->getBandDirtyRectCount(band);
+            Rect rects[SpriteDrawer::kMaxBandRects];
+            for (uint32_t k = 0; k < parts; ++k) rects[k] = drawer_->getBandDirtyRect(band, k);
+            presenter_.presentFrameBand(bandImage, rects, parts, static_cast<int32_t>(band * bandHeight));
         }
 #if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {

@@ -137,6 +137,16 @@ std::exception_ptr Screen::getLastFailure() const { return frameLoop_->getLastFa
 
 void Screen::setFailureHandler(FailureHandler handler) { frameLoop_->setFailureHandler(std::move(handler)); }
 
+void Screen::setDamageMode(DamageMode mode) {
+    FrameLockGuard guard(frameLoop_->getFrameLock());
+    spriteDrawer_->setDamageMode(mode);
+}
+
+DamageMode Screen::getDamageMode() const {
+    FrameLockGuard guard(frameLoop_->getFrameLock());
+    return spriteDrawer_->getDamageMode();
+}
+
 uint64_t Screen::getBackgroundFillCount() const { return spriteDrawer_->getBackgroundFillCount(); }
 
 void Screen::presentBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {

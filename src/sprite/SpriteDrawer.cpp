@@ -10,14 +10,18 @@
 
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
+#include <tessary/pixel/Image.h>
 #include <tessary/sprite/SpriteBase.h>
 #include <tessary/sprite/SpriteManager.h>
+#include "sprite/OpaqueSource.h"
 #include "sprite/SpriteDrawerState.h"
 #include "sprite/SpriteHit.h"
 
 namespace tessary {
 
 namespace {
+
+static_assert(SpriteDrawer::kMaxBandRects == RectJoining::kMaxRects);
 
 constexpr uint32_t kMaxExtent = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
@@ -52,12 +56,37 @@ Color opaqueBackground(const Color& color) {
                                 std::to_string(static_cast<int32_t>(color.kind)));
 }
 
-// Whatever lies below, the command leaves every pixel of `area` in one known
-// colour: then the background under it would be painted over unseen.
-bool coversWithOpaqueFill(const DrawCommand& command, const Rect& area) {
-    return command.kind == DrawKind::Fill && command.blendMode == BlendMode::Normal && command.opacity == 255 &&
-           !command.color.isTranslucent() && command.rect.left <= area.left && command.rect.top <= area.top &&
-           command.rect.right >= area.right && command.rect.bottom >= area.bottom;
+bool contains(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// Whatever lies below, the command leaves every pixel of `area` in a colour
+// of its own: what lies below would be painted over unseen. Its columns
+// must span the area's (`spansColumns`, from the index entry, which saves
+// reading most commands).
+bool coversOpaquely(const DrawCommand& command, const Rect& area) {
+    if (command.blendMode != BlendMode::Normal || command.opacity != 255 || !contains(command.rect, area)) {
+        return false;
+    }
+    if (command.kind == DrawKind::Fill) return !command.color.isTranslucent();
+    if (command.kind != DrawKind::Blit || command.image == nullptr) return false;
+    const IImage& image = *command.image;
+    // Only the part of the rectangle over source pixels is drawn.
+    const int64_t sourceLeft = int64_t{command.rect.left} - command.sourceOrigin.x;
+    const int64_t sourceTop = int64_t{command.rect.top} - command.sourceOrigin.y;
+    if (sourceLeft > area.left || sourceTop > area.top || sourceLeft + image.getWidth() < area.right ||
+        sourceTop + image.getHeight() < area.bottom) {
+        return false;
+    }
+    switch (image.getFormat()) {
+        case PixelFormat::Gray8:
+        case PixelFormat::Bgr24:
+        case PixelFormat::Bgrx32: return true;
+        case PixelFormat::GrayAlpha16:
+        case PixelFormat::Bgra32: return isOpaqueImage(image);
+    }
+    return false;  // a format the kernels do not draw
 }
 
 BandLayout makeLayout(uint32_t width, uint32_t height, uint32_t requestedBandHeight) {
@@ -109,6 +138,33 @@ Rect SpriteDrawer::getBandDirtyRect(uint32_t index) const {
     s.checkBandIndex(index);
     return s.frameOpen ? s.dirty.getFrameRect(index) : s.dirty.getPendingRect(index);
 }
+
+uint32_t SpriteDrawer::getBandDirtyRectCount(uint32_t index) const {
+    const State& s = *state_;
+    s.checkBandIndex(index);
+    return (s.frameOpen ? s.dirty.getFrameRects(index) : s.dirty.getPendingRects(index)).count;
+}
+
+Rect SpriteDrawer::getBandDirtyRect(uint32_t index, uint32_t rectangle) const {
+    const State& s = *state_;
+    s.checkBandIndex(index);
+    const BandRects rects = s.frameOpen ? s.dirty.getFrameRects(index) : s.dirty.getPendingRects(index);
+    if (rectangle >= rects.count) {
+        throw std::out_of_range("SpriteDrawer: dirty rectangle " + std::to_string(rectangle) + " of " +
+                                std::to_string(rects.count) + " in band " + std::to_string(index));
+    }
+    return rects.rects[rectangle];
+}
+
+void SpriteDrawer::setDamageMode(DamageMode mode) {
+    if (mode != DamageMode::Band && mode != DamageMode::Rectangles) {
+        throw std::invalid_argument("SpriteDrawer::setDamageMode: unknown damage mode " +
+                                    std::to_string(static_cast<int32_t>(mode)));
+    }
+    state_->dirty.setMode(mode);
+}
+
+DamageMode SpriteDrawer::getDamageMode() const { return state_->dirty.getMode(); }
 
 void SpriteDrawer::setBackground(const Color& color) {
     state_->background = opaqueBackground(color);
@@ -297,66 +353,116 @@ std::vector<DrawCommand> SpriteDrawer::getCommands() const {
 
 void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     const State& s = *state_;
-    const Snapshot& drawn = *s.drawing;
     s.checkBandIndex(index);
     if (!s.dirty.frameDraws()) return;
-    const Rect& dirtyRect = s.dirty.getFrameRect(index);
+    for (const Rect& dirtyRect : s.dirty.getFrameRects(index)) s.drawRect(*s.drawing, index, dirtyRect, target);
+}
+
+void SpriteDrawer::State::drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target) const {
     // An empty clip would clip nothing at all: the kernels would then draw the
     // whole band, outside the area that is presented.
     if (isEmpty(dirtyRect)) return;
 
     // Below height <= INT32_MAX, so it fits.
-    const int32_t bandTop = static_cast<int32_t>(uint64_t{index} * s.layout.getBandHeight());
+    const int32_t bandTop = static_cast<int32_t>(uint64_t{index} * layout.getBandHeight());
     const ClipContext context{
         Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
-    const auto reaches = [&](const DrawCommand& command) { return shareAnyPixel(command.rect, dirtyRect); };
 
-    // Counted per band, so that workers meet on the counter once a band.
+    // Counted per rectangle, so that workers meet on the counter once a rectangle.
     uint64_t draws = 0;
     if (!drawn.index.isUsable()) {
-        std::size_t k = 0;
-        while (k < drawn.commands.size() && !(drawn.states[k].visible && reaches(drawn.commands[k]))) ++k;
-        s.drawBackgroundIfUncovered(k < drawn.commands.size() ? &drawn.commands[k] : nullptr, dirtyRect, context,
-                                    target);
-        for (; k < drawn.commands.size(); ++k) {
-            if (drawn.states[k].visible) draws += s.drawCommand(drawn.commands[k], dirtyRect, context, target);
-        }
+        draws = drawEveryVisible(drawn, dirtyRect, context, target);
     } else {
-        const TileSpan tiles = s.layout.getTileSpan(dirtyRect);
+        const TileSpan tiles = layout.getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
-            ListWalk<BandEntry> walk(drawn.index.getBandEntries(index), drawn.commands.data(), dirtyRect);
-            draws = s.drawWalk(drawn, walk, dirtyRect, context, target);
+            const auto makeWalk = [&] {
+                return ListWalk<BandEntry>(drawn.index.getBandEntries(index), drawn.commands.data(), dirtyRect);
+            };
+            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target);
         } else {
             static const EntryList none;
-            MergedWalk<BandEntry> walk(
-                drawn.index.getTileEntries(index, tiles.first),
-                tiles.end - tiles.first == 2 ? drawn.index.getTileEntries(index, tiles.first + 1) : none,
-                drawn.commands.data(), dirtyRect);
-            draws = s.drawWalk(drawn, walk, dirtyRect, context, target);
+            const EntryList& second =
+                tiles.end - tiles.first == 2 ? drawn.index.getTileEntries(index, tiles.first + 1) : none;
+            const auto makeWalk = [&] {
+                return MergedWalk<BandEntry>(drawn.index.getTileEntries(index, tiles.first), second,
+                                             drawn.commands.data(), dirtyRect);
+            };
+            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target);
         }
     }
-    s.commandDraws.fetch_add(draws, std::memory_order_relaxed);
+    commandDraws.fetch_add(draws, std::memory_order_relaxed);
 }
 
-template <class Walk>
-uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, Walk& walk, const Rect& dirtyRect,
+template <class MakeWalk>
+uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& makeWalk, const Rect& dirtyRect,
                                        const ClipContext& context, IImage& target) const {
     const std::vector<DrawCommand>& commands = drawn.commands;
-    const auto reaches = [&](const BandEntry* entry) { return shareAnyPixel(commands[entry->slot].rect, dirtyRect); };
+    // Only an entry whose columns span the rectangle's can cover it, so the
+    // search reads few commands besides the ones that are drawn anyway.
+    const auto covers = [&](const BandEntry* entry) {
+        return entry->left <= dirtyRect.left && entry->right >= dirtyRect.right &&
+               coversOpaquely(commands[entry->slot], dirtyRect);
+    };
+    // The topmost cover is known only at the end of the walk. The entries of
+    // a small rectangle are kept on the way, so that they are drawn from
+    // there; a rectangle with more walks its list a second time.
+    constexpr std::size_t kKeptEntries = 64;
+    const BandEntry* kept[kKeptEntries];
+    std::size_t count = 0;
+    std::size_t cover = kKeptEntries;
+    auto walk = makeWalk();
     const BandEntry* entry = walk.take();
-    while (entry != nullptr && !reaches(entry)) entry = walk.take();
-    drawBackgroundIfUncovered(entry != nullptr ? &commands[entry->slot] : nullptr, dirtyRect, context, target);
+    for (; entry != nullptr && count < kKeptEntries; entry = walk.take()) {
+        if (covers(entry)) cover = count;
+        kept[count++] = entry;
+    }
     uint64_t draws = 0;
+    if (entry == nullptr) {
+        if (cover == kKeptEntries) {
+            drawBackground(context, dirtyRect, target);
+            cover = 0;
+        }
+        for (std::size_t k = cover; k < count; ++k)
+            draws += drawCommand(commands[kept[k]->slot], dirtyRect, context, target);
+        return draws;
+    }
+    const BandEntry* topCover = cover != kKeptEntries ? kept[cover] : nullptr;
     for (; entry != nullptr; entry = walk.take()) {
+        if (covers(entry)) topCover = entry;
+    }
+    auto again = makeWalk();
+    entry = again.take();
+    if (topCover != nullptr) {
+        // Both walks hand out the same entries in the same order.
+        while (entry->slot != topCover->slot) entry = again.take();
+    } else {
+        drawBackground(context, dirtyRect, target);
+    }
+    for (; entry != nullptr; entry = again.take())
         draws += drawCommand(commands[entry->slot], dirtyRect, context, target);
+    return draws;
+}
+
+uint64_t SpriteDrawer::State::drawEveryVisible(const Snapshot& drawn, const Rect& dirtyRect, const ClipContext& context,
+                                               IImage& target) const {
+    const std::size_t count = drawn.commands.size();
+    std::size_t first = count;
+    for (std::size_t k = count; k-- > 0 && first == count;) {
+        if (drawn.states[k].visible && coversOpaquely(drawn.commands[k], dirtyRect)) first = k;
+    }
+    if (first == count) {
+        drawBackground(context, dirtyRect, target);
+        first = 0;
+    }
+    uint64_t draws = 0;
+    for (std::size_t k = first; k < count; ++k) {
+        if (drawn.states[k].visible) draws += drawCommand(drawn.commands[k], dirtyRect, context, target);
     }
     return draws;
 }
 
-void SpriteDrawer::State::drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect,
-                                                    const ClipContext& context, IImage& target) const {
+void SpriteDrawer::State::drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target) const {
     if (!frameHasBackground) return;
-    if (lowest != nullptr && coversWithOpaqueFill(*lowest, dirtyRect)) return;
     fill(frameBackground, &context, target, BlendMode::Normal, dirtyRect, 255);
     backgroundFills.fetch_add(1, std::memory_order_relaxed);
 }
@@ -372,6 +478,11 @@ bool SpriteDrawer::State::drawCommand(const DrawCommand& command, const Rect& di
             break;
         case DrawKind::Blit:
             if (command.image == nullptr) break;
+            if (OpaqueSource::serves(command)) {
+                blit(command.sourceOrigin, &context, OpaqueSource(*command.image), target, command.blendMode,
+                     command.rect, command.opacity);
+                break;
+            }
             blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
                  command.opacity);
             break;

@@ -73,14 +73,19 @@ struct SpriteDrawer::State {
     // entries as they are now.
     bool newestFollows(const SpriteManager& manager) const;
 
-    // Draws the commands the walk hands out (in drawing order, from the band
-    // index) that reach the dirty rectangle, the background first where
-    // needed; returns how many were drawn.
-    template <class Walk>
-    uint64_t drawWalk(const Snapshot& drawn, Walk& walk, const Rect& dirtyRect, const ClipContext& context,
-                      IImage& target) const;
-    void drawBackgroundIfUncovered(const DrawCommand* lowest, const Rect& dirtyRect, const ClipContext& context,
-                                   IImage& target) const;
+    // Composes one dirty rectangle of band `index`, with itself as the clip.
+    void drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target) const;
+    // Draws the commands that fresh walks (makeWalk()) hand out, in drawing
+    // order from the band index, that reach the dirty rectangle: from the
+    // topmost one that covers it opaquely, or else the background first
+    // where set. Returns how many were drawn.
+    template <class MakeWalk>
+    uint64_t drawWalk(const Snapshot& drawn, const MakeWalk& makeWalk, const Rect& dirtyRect,
+                      const ClipContext& context, IImage& target) const;
+    // The same over every visible command, for a snapshot without an index.
+    uint64_t drawEveryVisible(const Snapshot& drawn, const Rect& dirtyRect, const ClipContext& context,
+                              IImage& target) const;
+    void drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target) const;
     // True when the command reached the dirty rectangle and went to the kernels.
     bool drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                      IImage& target) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,22 +35,43 @@ public:
     /// the slack IImage asks of a blit source, if it is used as one).
     Image(int32_t width, int32_t height, int32_t pitch, ByteBuffer buffer);
 
+    /// A copy shares the pixels and knows nothing yet of their alpha.
+    Image(const Image& other);
+    Image& operator=(const Image& other);
+    ~Image() override = default;
+
     int32_t getWidth() const override { return width_; }
     int32_t getHeight() const override { return height_; }
     PixelFormat getFormat() const override { return format_; }
     int32_t getPitch() const override { return pitch_; }
 
-    uint8_t* lock() override { return buffer_.get(); }
+    /// Writable access forgets whether the image is opaque, at both ends, so
+    /// that a question asked after unlock() sees the pixels written.
+    uint8_t* lock() override {
+        forgetOpacity();
+        return buffer_.get();
+    }
     const uint8_t* lock() const override { return buffer_.get(); }
-    void unlock() override {}
+    void unlock() override { forgetOpacity(); }
     void unlock() const override {}
 
+    /// Whether every pixel is wholly opaque: always for a format without
+    /// alpha; for one with alpha, when every alpha is 255. Looked at once and
+    /// remembered until the pixels are next written through lock(). Several
+    /// threads may ask at once while nobody writes the image (the first
+    /// answers may then each look at the pixels).
+    bool isOpaque() const;
+
 private:
+    enum Opacity : uint8_t { kUnknown, kOpaque, kNotOpaque };
+    void forgetOpacity() { opacity_.store(kUnknown, std::memory_order_relaxed); }
+
     int32_t width_;
     int32_t height_;
     PixelFormat format_;
     int32_t pitch_;
     ByteBuffer buffer_;
+    mutable std::atomic<uint8_t> opacity_{kUnknown};
 };
 
 }  // namespace tessary

@@ -13,6 +13,7 @@
 #include <tessary/pixel/Geometry.h>
 #include <tessary/platform/IDeviceContext.h>
 #include <tessary/screen/WorkerCount.h>
+#include <tessary/sprite/DamageMode.h>
 #include <tessary/thread/Thread.h>
 
 namespace tessary {
@@ -194,8 +195,16 @@ public:
     /// area in the next pass. Throws std::invalid_argument for a colour of
     /// unknown kind.
     void setBackground(const Color& color);
-    /// Dirty rectangles that needed a fill with the background so far; one whose
-    /// lowest sprite is an opaque Normal rectangle over all of it needs none.
+    /// How the dirty parts of each band are kept and redrawn from the next
+    /// frame on (DamageMode): one bounding rectangle per band (Band, until
+    /// set) or a few disjoint rectangles, each redrawn and presented on its
+    /// own (Rectangles). What is dirty stays dirty. Takes frameLock. Throws
+    /// std::invalid_argument for an unknown mode.
+    void setDamageMode(DamageMode mode);
+    DamageMode getDamageMode() const;
+
+    /// Dirty rectangles that needed a fill with the background so far; one
+    /// wholly covered by an opaque sprite needs none.
     uint64_t getBackgroundFillCount() const;
 
     /// Asks for a pass even if nothing needs one: a resting loop wakes, and a

@@ -8,6 +8,7 @@
 #include <tessary/pixel/Color.h>
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
+#include <tessary/sprite/DamageMode.h>
 #include <tessary/sprite/DrawCommand.h>
 
 namespace tessary {
@@ -53,18 +54,22 @@ class SpriteManager;
 /// whether anything is pending for the next frame.
 ///
 /// Threads. Owned by the Screen. While a frame is open, the render workers
-/// call drawBand(), getBandDirtyRect() and the size getters (getWidth(),
+/// call drawBand(), getBandDirtyRect(), getBandDirtyRectCount() and the size getters (getWidth(),
 /// getHeight(), getBandHeight(), getBandCount()), concurrently for different
 /// bands; these read only the open frame's state, which nothing changes until
 /// endFrame() or abandonFrame(). The counters (getBackgroundFillCount(),
 /// getCommandDrawCount()) may be read from any thread at any time. Everything
-/// else -- invalidate(), setBackground(), beginFrame(), prepareNextFrame(),
-/// endFrame(), abandonFrame(), isDirty(), getCommands(), noteChanged(),
-/// keepForOpenFrame(), forgetSprite(), findSpriteAt() --
+/// else -- invalidate(), setDamageMode(), getDamageMode(), setBackground(),
+/// beginFrame(), prepareNextFrame(), endFrame(), abandonFrame(), isDirty(),
+/// getCommands(), noteChanged(), keepForOpenFrame(), forgetSprite(),
+/// findSpriteAt() --
 /// belongs to the thread that holds the Screen's frame lock, which may call
 /// it while the workers draw.
 class TESSARY_API SpriteDrawer {
 public:
+    /// The most dirty rectangles a band keeps in the Rectangles mode.
+    static constexpr uint32_t kMaxBandRects = 8;
+
     /// Band height = min(requestedBandHeight, height), at least 1 row (a target
     /// wider than 8192 pixels gets a requested height of 0 from the screen).
     /// Throws std::invalid_argument unless 1 <= width, height <= INT32_MAX:
@@ -75,6 +80,14 @@ public:
 
     SpriteDrawer(const SpriteDrawer&) = delete;
     SpriteDrawer& operator=(const SpriteDrawer&) = delete;
+
+    /// How the bands keep their dirty areas from now on (Band until set). The
+    /// marks made so far are kept; the open frame is drawn in the mode it
+    /// was opened in. Pictures are the same in both modes wherever a band's
+    /// rectangles are its bounding rectangle; elsewhere a translucent pixel
+    /// may round differently, since it is drawn under a different clip.
+    void setDamageMode(DamageMode mode);
+    DamageMode getDamageMode() const;
 
     /// Marks the part of rect inside the target for redraw in the next frame.
     /// An empty rect (zero width or height) means the whole target. A rect
@@ -93,12 +106,13 @@ public:
     /// defined. Throws std::invalid_argument for a colour of unknown kind.
     /// Without a background, such pixels keep whatever the band image held.
     void setBackground(const Color& color);
-    /// Background fills drawn so far. A band whose lowest reaching command is
-    /// an opaque Normal fill over the whole dirty rectangle needs none. Any
-    /// thread may ask.
+    /// Background fills drawn so far. A dirty rectangle wholly covered by an
+    /// opaque command needs none. Any thread may ask.
     uint64_t getBackgroundFillCount() const;
-    /// Commands drawn so far: each command that reached a band's dirty
-    /// rectangle counts once for that band. Any thread may ask.
+    /// Commands drawn so far: each command that reached a dirty rectangle
+    /// counts once for that rectangle. Commands wholly hidden under an opaque
+    /// command that covers the whole rectangle are not drawn and not counted.
+    /// Any thread may ask.
     uint64_t getCommandDrawCount() const;
 
     /// Opens a frame (see Frames above). When something is pending it sorts
@@ -117,8 +131,11 @@ public:
     void prepareNextFrame();
 
     /// Composes band `index` of the open frame into `target`, whose row 0 is
-    /// the band's first target row, touching only the band's dirty rectangle:
-    /// the background first where needed, then the commands in drawing order.
+    /// the band's first target row, touching only the band's dirty rectangles,
+    /// each with itself as the clip: the background first where needed, then
+    /// the commands in drawing order, starting from the topmost one that
+    /// covers the rectangle opaquely (an opaque Normal fill, or a Normal blit
+    /// at opacity 255 of an image without alpha or whose Image::isOpaque()).
     /// Safe to call from several threads at once for different targets while
     /// the frame is open, also while sprites and the drawer's pending state
     /// change. Draws nothing when no frame is open. Throws std::out_of_range
@@ -144,6 +161,14 @@ public:
     /// empty ({0, 0, 0, 0}) when the band needs no redraw. Throws
     /// std::out_of_range for an index >= getBandCount().
     Rect getBandDirtyRect(uint32_t index) const;
+    /// The band's dirty rectangles (see Frames above), disjoint and inside the
+    /// band: its dirty rectangle alone in the Band mode, at most
+    /// kMaxBandRects in the Rectangles mode, whose bounding box is
+    /// getBandDirtyRect(index); none when the band needs no redraw. After
+    /// drawBand, each is presented on its own. Throws std::out_of_range for an
+    /// index >= getBandCount() or a rectangle >= getBandDirtyRectCount(index).
+    uint32_t getBandDirtyRectCount(uint32_t index) const;
+    Rect getBandDirtyRect(uint32_t index, uint32_t rectangle) const;
 
     /// The open frame's commands of visible sprites, in drawing order; empty
     /// when no frame is open or the open one draws nothing. Made on request,
