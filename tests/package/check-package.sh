@@ -72,9 +72,9 @@ check_requests() {
   major="$(sed -n 's/^#define TESSARY_VERSION_MAJOR //p' "$prefix/include/tessary/version.h")"
   minor="$(sed -n 's/^#define TESSARY_VERSION_MINOR //p' "$prefix/include/tessary/version.h")"
   expect_request "$prefix" ok "$major.$minor"
-  expect_request "$prefix" fail "$major.$((minor + 1))" "but not compatible"
+  expect_request "$prefix" fail "$major.$((minor + 1))" "compatible with requested version"
   if [ "$major" -eq 0 ] && [ "$minor" -gt 0 ]; then
-    expect_request "$prefix" fail "0.$((minor - 1))" "but not compatible"
+    expect_request "$prefix" fail "0.$((minor - 1))" "compatible with requested version"
   fi
   expect_request "$prefix" fail "$major.$minor COMPONENTS gui" "Tessary has no component 'gui'"
   # The component sdl without SDL2 says why it cannot be had.
