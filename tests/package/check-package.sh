@@ -171,8 +171,8 @@ subproject)
   (cd "$work/build" && ctest -N) | grep -qx 'Total Tests: 0' || fail "Tessary registered tests in its parent"
   # The parent's C++ standard, and optimised kernels without a build type.
   flags="$work/build/tessary/CMakeFiles/tessary_objects.dir/flags.make"
-  grep -q -- '-std=c++20' "$flags" || fail "Tessary does not build with its parent's C++20"
-  ! grep -q -- '-std=c++17' "$flags" || fail "Tessary forces C++17 over its parent's standard"
+  grep -qE -- '-std=(c|gnu)\+\+20' "$flags" || fail "Tessary does not build with its parent's C++20"
+  ! grep -qE -- '-std=(c|gnu)\+\+17' "$flags" || fail "Tessary forces C++17 over its parent's standard"
   grep -E '^# Custom options: .*(kernels/|Fill\.cpp).*-O2' "$flags" >/dev/null || fail "the kernels are not optimised"
   ;;
 *)
