@@ -3,6 +3,7 @@
 BUILD        ?= build
 BENCH_BUILD  ?= build-bench
 FUZZ_BUILD   ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS  ?=
@@ -18,8 +19,10 @@ MAKEFLAGS += --no-print-directory
 # What the demo needs, and nothing else: the library, the two programs, the
 # image files they read and the window closer of the headless run.
 DEMO_TARGETS = tessary-app tessary-single tessary-demo-images tessary-close-window
+# What the reference documentation's pictures need.
+DOC_TARGETS = tessary-make-doc-pictures tessary-example-offscreen
 
-.PHONY: all help setup configure build test run bench fuzz docs clean
+.PHONY: all help setup configure build test run bench fuzz docs package clean
 
 all: build
 
@@ -60,9 +63,21 @@ fuzz: setup ## Fuzz the PNG loader for FUZZ_SECONDS seconds (default 60) with cl
 	@echo "==> Building the PNG loader's fuzzer in $(FUZZ_BUILD)/, then fuzzing for $(FUZZ_SECONDS) s"
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_BUILD)
 
-docs: setup ## Build the reference documentation (HTML) into build/docs; a Doxygen warning fails it
+docs: configure ## Build the reference documentation (HTML) into build/docs; a Doxygen warning fails it
+	@echo "==> Drawing the documentation's pictures"
+	@cmake --build $(BUILD) -j$(JOBS) --target $(DOC_TARGETS)
 	@echo "==> Writing the reference documentation to $(BUILD)/docs/html"
-	@scripts/docs.sh $(BUILD)/docs
+	@scripts/docs.sh $(BUILD)/docs $(BUILD)
+
+package: setup ## Build the Debian package (shared library, headers, docs, examples) into build-package/packages
+	@echo "==> Configuring $(PACKAGE_BUILD)/ (Release, shared library, no tests)"
+	@cmake -S . -B $(PACKAGE_BUILD) --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+		-DTESSARY_BUILD_TESTS=OFF -DTESSARY_BUILD_BENCH=OFF -DTESSARY_BUILD_APP=OFF $(CMAKE_FLAGS) >/dev/null
+	@echo "==> Building the library and the documentation's pictures"
+	@cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	@scripts/docs.sh $(PACKAGE_BUILD)/docs $(PACKAGE_BUILD)
+	@echo "==> Making the .deb"
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean: ## Remove every build directory
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-asan build-tsan build-portable
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) build-asan build-tsan build-portable

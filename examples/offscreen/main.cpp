@@ -1,8 +1,13 @@
 // Composes a picture in memory, without a window, and saves it as
 // offscreen.png: a soft disc drawn under each of the five blend modes, over
-// stripes filled under the same modes.
+// stripes filled under the same modes. The columns, left to right: Normal,
+// Add, Subtract, Multiply, InverseMultiply; the upper row is the stripe, the
+// lower row the disc. (The //! [name] lines mark what the reference
+// documentation quotes.)
 
+//! [include]
 #include <tessary/tessary.h>
+//! [include]
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +15,7 @@
 
 using namespace tessary;
 
+//! [disc]
 // A white disc whose alpha fades towards its edge, drawn pixel by pixel.
 std::shared_ptr<Image> makeDisc(int32_t size) {
     auto disc = std::make_shared<Image>(size, size, PixelFormat::Bgra32);
@@ -26,8 +32,10 @@ std::shared_ptr<Image> makeDisc(int32_t size) {
     }
     return disc;
 }
+//! [disc]
 
 int main() {
+    //! [compose]
     const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Subtract, BlendMode::Multiply,
                                BlendMode::InverseMultiply};
     const int32_t cell = 96;
@@ -43,13 +51,16 @@ int main() {
         const Rect place{left + 8, cell + 8, left + cell - 8, 2 * cell - 8};
         blit(Point{0, 0}, nullptr, *disc, picture, modes[i], place, 192);
     }
+    //! [compose]
 
+    //! [save]
     try {
         savePngFile(picture, "offscreen.png");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "offscreen: %s\n", e.what());
         return 1;
     }
+    //! [save]
     std::printf("offscreen: saved offscreen.png (%d x %d), Tessary %s\n", picture.getWidth(), picture.getHeight(),
                 TESSARY_VERSION_STRING);
     return 0;

@@ -3,6 +3,7 @@
 // header, <tessary/sdl/SdlDeviceContext.h>, as it needs SDL2.
 
 #include <tessary/Export.h>
+#include <tessary/LibraryVersion.h>
 #include <tessary/io/ColorKey.h>
 #include <tessary/io/FileStreamReader.h>
 #include <tessary/io/IImageLoader.h>

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ctime>
+#include "platform/ClockForTesting.h"
 
 namespace tessary {
 

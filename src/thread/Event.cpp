@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <tessary/thread/Exception.h>
+#include "thread/EventForTesting.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define TESSARY_TSAN 1
@@ -67,7 +68,7 @@ const char kResetMethod[] = "tessary::Event::reset";
 std::atomic<uint32_t> failingOperations{0};
 std::atomic<int> failureErrorCode{0};
 
-void failIfRefusedForTesting(Event::Operation operation, const char* format, const char* method) {
+void failIfRefusedForTesting(EventOperationForTesting operation, const char* format, const char* method) {
     if ((failingOperations.load(std::memory_order_relaxed) & operation) != 0) {
         raise(failureErrorCode.load(std::memory_order_relaxed), format, method);
     }
@@ -115,7 +116,7 @@ Event::Event() : handle_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
 Event::~Event() { close(handle_); }
 
 void Event::set() {
-    failIfRefusedForTesting(kSetOperation, kSetFailed, kSetMethod);
+    failIfRefusedForTesting(kEventSetOperation, kSetFailed, kSetMethod);
     const uint64_t one = 1;
     publish(this);
     for (;;) {
@@ -127,7 +128,7 @@ void Event::set() {
 }
 
 void Event::reset() {
-    failIfRefusedForTesting(kResetOperation, kResetFailed, kResetMethod);
+    failIfRefusedForTesting(kEventResetOperation, kResetFailed, kResetMethod);
     uint64_t drained = 0;
     for (;;) {
         if (read(handle_, &drained, sizeof drained) == static_cast<ssize_t>(sizeof drained)) return;
@@ -138,7 +139,7 @@ void Event::reset() {
 }
 
 bool Event::wait(uint32_t timeoutMs) const {
-    failIfRefusedForTesting(kWaitOperation, kWaitFailed, kWaitMethod);
+    failIfRefusedForTesting(kEventWaitOperation, kWaitFailed, kWaitMethod);
     pollfd fd{handle_, POLLIN, 0};
     if (pollReadable(&fd, 1, timeoutMs) == 0) return false;
     observe(this);
@@ -149,7 +150,7 @@ int Event::wait(const Event* const* first, const Event* const* last) {
     // An empty set can never be signalled; refuse it as the system refuses an
     // invalid parameter instead of blocking forever.
     if (first == last) raise(EINVAL, kWaitFailed, kWaitMethod);
-    failIfRefusedForTesting(kWaitOperation, kWaitFailed, kWaitMethod);
+    failIfRefusedForTesting(kEventWaitOperation, kWaitFailed, kWaitMethod);
     const auto count = static_cast<std::size_t>(last - first);
     // The system waits on two events at a time (an interrupt and one more),
     // every frame: those stay off the heap.
@@ -173,7 +174,7 @@ int Event::wait(const Event* const* first, const Event* const* last) {
     raise(EIO, kWaitFailed, kWaitMethod);  // ready without a readable entry: not a state the kernel reports
 }
 
-void Event::setFailureForTesting(uint32_t operations, int errorCode) {
+void setEventFailureForTesting(uint32_t operations, int errorCode) {
     failureErrorCode.store(errorCode, std::memory_order_relaxed);
     failingOperations.store(operations, std::memory_order_relaxed);
 }

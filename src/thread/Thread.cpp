@@ -14,6 +14,8 @@
 
 #include <tessary/thread/Exception.h>
 
+#include "thread/ThreadForTesting.h"
+
 namespace tessary {
 
 namespace {
@@ -108,7 +110,7 @@ bool Thread::isStarted() const { return run_ != nullptr; }
 
 uint32_t Thread::getExitCode() const { return exitCode_; }
 
-void Thread::setCreationFailureForTesting(int errorCode) {
+void setThreadCreationFailureForTesting(int errorCode) {
     creationFailureForTesting.store(errorCode, std::memory_order_relaxed);
 }
 

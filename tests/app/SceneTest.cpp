@@ -24,6 +24,7 @@
 #include <tessary/thread/Exception.h>
 #include "DemoImageDirectory.h"
 #include "app/Scene.h"
+#include "platform/ClockForTesting.h"
 #include "platform/MemoryDeviceContext.h"
 
 using tessary::BlendMode;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <tessary/platform/Clock.h>
+#include "platform/ClockForTesting.h"
 
 namespace tessary {
 namespace {

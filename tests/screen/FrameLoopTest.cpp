@@ -37,9 +37,12 @@
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Exception.h>
 #include <tessary/thread/Thread.h>
+#include "platform/ClockForTesting.h"
 #include "platform/MemoryDeviceContext.h"
 #include "platform/ProcessorCount.h"
 #include "tests/screen/ScreenTestSupport.h"
+#include "thread/EventForTesting.h"
+#include "thread/ThreadForTesting.h"
 
 namespace tessary {
 namespace {
@@ -611,8 +614,8 @@ TEST_F(FrameLoopThreadsTest, AtRestTheFrameLoopRunsNoPassUntilSomethingNeedsOne)
 // Lets the system refuse threads for as long as it lives.
 class RefusedThreads {
 public:
-    RefusedThreads() { Thread::setCreationFailureForTesting(EAGAIN); }
-    ~RefusedThreads() { Thread::setCreationFailureForTesting(0); }
+    RefusedThreads() { setThreadCreationFailureForTesting(EAGAIN); }
+    ~RefusedThreads() { setThreadCreationFailureForTesting(0); }
     RefusedThreads(const RefusedThreads&) = delete;
     RefusedThreads& operator=(const RefusedThreads&) = delete;
 };
@@ -628,7 +631,7 @@ TEST_F(FrameLoopThreadsTest, WithoutWorkersTheFrameThreadComposesTheBandsItself)
         // started; the first pass's callback lets the system create threads again.
         {"no worker could start",
          [] {
-             Thread::setCreationFailureForTesting(EAGAIN);
+             setThreadCreationFailureForTesting(EAGAIN);
              return 3u;
          }},
     };
@@ -638,7 +641,7 @@ TEST_F(FrameLoopThreadsTest, WithoutWorkersTheFrameThreadComposesTheBandsItself)
         PassCounter passes;
         Screen screen(dc, 800, 95, c.count);
         buildStillScene(screen);
-        passes.attach(screen, [](Screen&, uint64_t) { Thread::setCreationFailureForTesting(0); });
+        passes.attach(screen, [](Screen&, uint64_t) { setThreadCreationFailureForTesting(0); });
         screen.start();
         ASSERT_TRUE(waitForComposedFrames(screen, 1));
         ASSERT_TRUE(passes.waitForPass(passes.getPasses() + 2));
@@ -653,7 +656,7 @@ TEST_F(FrameLoopThreadsTest, WithoutWorkersTheFrameThreadComposesTheBandsItself)
 class EventFailureReset {
 public:
     EventFailureReset() = default;
-    ~EventFailureReset() { Event::setFailureForTesting(0, 0); }
+    ~EventFailureReset() { setEventFailureForTesting(0, 0); }
     EventFailureReset(const EventFailureReset&) = delete;
     EventFailureReset& operator=(const EventFailureReset&) = delete;
 };
@@ -667,9 +670,9 @@ TEST_F(FrameLoopThreadsTest, RefusedEventOperationsCostWorkersButNoBand) {
         const char* name;
         uint32_t operations;
     };
-    const Case cases[] = {{"wake-ups", Event::kSetOperation},
-                          {"resets", Event::kResetOperation},
-                          {"wake-ups and resets", Event::kSetOperation | Event::kResetOperation}};
+    const Case cases[] = {{"wake-ups", kEventSetOperation},
+                          {"resets", kEventResetOperation},
+                          {"wake-ups and resets", kEventSetOperation | kEventResetOperation}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryDeviceContext dc(800, 95);
@@ -682,9 +685,9 @@ TEST_F(FrameLoopThreadsTest, RefusedEventOperationsCostWorkersButNoBand) {
         passes.attach(screen, [&](Screen& calling, uint64_t pass) {
             // Slower than the workers' wait for the next frame: they are asleep when it opens.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (pass == 3) Event::setFailureForTesting(c.operations, EBADF);
+            if (pass == 3) setEventFailureForTesting(c.operations, EBADF);
             if (pass == 5 || pass == 7 || pass == 9) frames.push_back(dc.getPresentations());
-            if (pass == 7) Event::setFailureForTesting(0, 0);
+            if (pass == 7) setEventFailureForTesting(0, 0);
             if (pass == 3 || pass == 5 || pass == 7) {
                 dc.clearPresentations();
                 calling.invalidateAll();

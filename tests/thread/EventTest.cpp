@@ -21,6 +21,7 @@
 
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Exception.h>
+#include "thread/EventForTesting.h"
 
 namespace tessary {
 namespace {
@@ -441,25 +442,25 @@ TEST(EventFailureTest, CreationWithoutDescriptorsRaisesTheSystemError) {
 // Makes the system refuse event operations for as long as it lives.
 class RefusedEventOperations {
 public:
-    RefusedEventOperations(uint32_t operations, int errorCode) { Event::setFailureForTesting(operations, errorCode); }
-    ~RefusedEventOperations() { Event::setFailureForTesting(0, 0); }
+    RefusedEventOperations(uint32_t operations, int errorCode) { setEventFailureForTesting(operations, errorCode); }
+    ~RefusedEventOperations() { setEventFailureForTesting(0, 0); }
     RefusedEventOperations(const RefusedEventOperations&) = delete;
     RefusedEventOperations& operator=(const RefusedEventOperations&) = delete;
 };
 
 TEST(EventFailureTest, ARefusedOperationRaisesItsErrorAndChangesNothing) {
     struct Case {
-        Event::Operation operation;
+        EventOperationForTesting operation;
         std::function<void(Event&)> call;
         const char* message;
     };
     const Case cases[] = {
-        {Event::kSetOperation, [](Event& event) { event.set(); }, "SetEvent API failed in tessary::Event::set method."},
-        {Event::kResetOperation, [](Event& event) { event.reset(); },
+        {kEventSetOperation, [](Event& event) { event.set(); }, "SetEvent API failed in tessary::Event::set method."},
+        {kEventResetOperation, [](Event& event) { event.reset(); },
          "ResetEvent API failed in tessary::Event::reset method."},
-        {Event::kWaitOperation, [](Event& event) { event.wait(0); },
+        {kEventWaitOperation, [](Event& event) { event.wait(0); },
          "WaitForSingleObject API failed in tessary::Event::wait method."},
-        {Event::kWaitOperation,
+        {kEventWaitOperation,
          [](Event& event) {
              const Event* const sequence[] = {&event};
              Event::wait(sequence, sequence + 1);

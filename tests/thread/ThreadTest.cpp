@@ -19,6 +19,7 @@
 #include <tessary/thread/Event.h>
 #include <tessary/thread/Exception.h>
 #include <tessary/thread/Thread.h>
+#include "thread/ThreadForTesting.h"
 
 namespace tessary {
 namespace {
@@ -364,8 +365,8 @@ TEST(ThreadLifecycleTest, InterruptAllThenJoinEach) {
 // Makes every thread creation in the process fail while it lives.
 class CreationFailure {
 public:
-    explicit CreationFailure(int errorCode) { Thread::setCreationFailureForTesting(errorCode); }
-    ~CreationFailure() { Thread::setCreationFailureForTesting(0); }
+    explicit CreationFailure(int errorCode) { setThreadCreationFailureForTesting(errorCode); }
+    ~CreationFailure() { setThreadCreationFailureForTesting(0); }
     CreationFailure(const CreationFailure&) = delete;
     CreationFailure& operator=(const CreationFailure&) = delete;
 };

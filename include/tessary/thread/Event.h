@@ -42,14 +42,6 @@ public:
     /// can never be signalled and fails at once (Win32Exception, EINVAL).
     static int wait(const Event* const* first, const Event* const* last);
 
-    /// Operations, to be or-ed together, that setFailureForTesting can make fail.
-    enum Operation : uint32_t { kSetOperation = 1, kResetOperation = 2, kWaitOperation = 4 };
-    /// Tests make the system refuse event operations through this seam: while
-    /// `operations` is non-zero, each of them on any Event of the process
-    /// raises the Win32Exception of its failure, with `errorCode`, and changes
-    /// nothing. 0 restores the system's own behaviour.
-    static void setFailureForTesting(uint32_t operations, int errorCode);
-
 private:
     int handle_;
 };

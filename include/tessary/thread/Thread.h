@@ -83,11 +83,6 @@ public:
     /// body leaves it unchanged.
     uint32_t getExitCode() const;
 
-    /// Tests make the system refuse new threads through this seam: while
-    /// errorCode is non-zero, every start() in the process meets a creation
-    /// failure with that code. 0 restores the system's own creation.
-    static void setCreationFailureForTesting(int errorCode);
-
 private:
     // What the running thread uses: shared with it, so that it outlives this
     // object when the thread was let go from its own body.

@@ -46,7 +46,15 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
-    if (std::strcmp(TESSARY_VERSION_STRING, "0.2.0") != 0 || TESSARY_VERSION_MAJOR != 0) return fail("wrong version");
+    // The library this program runs with is the one its headers describe.
+    const tessary::Version version = tessary::getVersion();
+    if (version.major != TESSARY_VERSION_MAJOR || version.minor != TESSARY_VERSION_MINOR ||
+        version.patch != TESSARY_VERSION_PATCH) {
+        std::fprintf(stderr, "consumer: library %d.%d.%d, headers %s\n", version.major, version.minor, version.patch,
+                     TESSARY_VERSION_STRING);
+        return fail("the library's version is not the headers'");
+    }
+    if (std::strcmp(tessary::getVersionString(), TESSARY_VERSION_STRING) != 0) return fail("wrong version string");
 
     MemoryWindow window;
     tessary::Screen screen(window, kWidth, kHeight, tessary::fixedWorkers(2));
