@@ -26,11 +26,13 @@
 #include <tessary/pixel/KernelPath.h>
 #include <tessary/pixel/MemoryHelper.h>
 #include <tessary/pixel/PixelFormat.h>
+#include <tessary/pixel/TransformedBlit.h>
 #include <tessary/platform/Clock.h>
 #include <tessary/platform/CriticalSection.h>
 #include <tessary/platform/IDeviceContext.h>
 #include <tessary/screen/Screen.h>
 #include <tessary/screen/WorkerCount.h>
+#include <tessary/sprite/DamageMode.h>
 #include <tessary/sprite/DrawCommand.h>
 #include <tessary/sprite/FillRectSprite.h>
 #include <tessary/sprite/ISprite.h>
