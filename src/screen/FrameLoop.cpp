@@ -207,9 +207,10 @@ void FrameLoop::run(ThreadNotifier& notifier) {
             // Fewer workers draw the same frames: a trace, not a reason to stop.
             if (workers.getStartFailure()) report(workers.getStartFailure());
             {
-                // The first pass waits for start() to return, as it would
-                // without this handshake: whatever its caller does right
-                // after it (such as dropping a reference) comes first.
+                // No pass before start() has seen this thread set up, so
+                // that passes begin about when start() returns, as they did
+                // before start() waited: what its caller does right after
+                // it (such as dropping a reference) is not raced by them.
                 std::unique_lock<std::mutex> lock(runMutex_);
                 runState_ = RunState::Ready;
                 runChanged_.notify_all();
