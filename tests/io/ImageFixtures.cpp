@@ -29,13 +29,19 @@ struct JpegErrors {
 [[noreturn]] void jumpBack(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->recovery, 1); }
 void quiet(j_common_ptr, int) {}
 
+// Errors jump back to errors.recovery, which the caller sets; nothing is printed.
+template <typename Info>
+void reportErrorsBy(JpegErrors& errors, Info& info) {
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jumpBack;
+    errors.manager.emit_message = quiet;
+}
+
 // Holds nothing with a destructor, so libjpeg's jump back skips none.
 bool encodeProtected(const JpegPicture& picture, unsigned char** out, unsigned long* size) {
     jpeg_compress_struct info{};
     JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jumpBack;
-    errors.manager.emit_message = quiet;
+    reportErrorsBy(errors, info);
     if (setjmp(errors.recovery)) {
         jpeg_destroy_compress(&info);
         return false;
@@ -63,9 +69,7 @@ bool encodeProtected(const JpegPicture& picture, unsigned char** out, unsigned l
 bool decodeProtected(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* rows) {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jumpBack;
-    errors.manager.emit_message = quiet;
+    reportErrorsBy(errors, info);
     if (setjmp(errors.recovery)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -167,6 +171,15 @@ uint32_t to555(const Rgba& p) { return uint32_t(p.r >> 3) << 10 | uint32_t(p.g >
 uint8_t from5(uint8_t value) { return static_cast<uint8_t>((value >> 3) << 3 | value >> 5); }
 
 }  // namespace
+
+BmpPicture makeBmpPicture(uint32_t width, uint32_t height, int bitsPerPixel, std::size_t distinct, uint32_t seed) {
+    BmpPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.bitsPerPixel = bitsPerPixel;
+    picture.pixels = makeColours(std::size_t{width} * height, distinct, seed);
+    return picture;
+}
 
 std::vector<uint8_t> encodeBmp(const BmpPicture& picture) {
     const bool palette = picture.bitsPerPixel <= 8;

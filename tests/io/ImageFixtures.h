@@ -48,6 +48,9 @@ struct BmpPicture {
     std::vector<Rgba> pixels;  // row by row from the top
 };
 
+// A picture of pseudo-random colours, at most `distinct` different ones (so
+// that palette depths can hold them).
+BmpPicture makeBmpPicture(uint32_t width, uint32_t height, int bitsPerPixel, std::size_t distinct, uint32_t seed);
 std::vector<uint8_t> encodeBmp(const BmpPicture& picture);
 // The bytes a decoder must give, rows without padding, and their format.
 std::vector<uint8_t> expectedBmpRows(const BmpPicture& picture);

@@ -130,13 +130,11 @@ class BmpFiles : public ::testing::TestWithParam<BmpCase> {};
 
 TEST_P(BmpFiles, DecodeToTheFormatOfAPngOfTheSameContent) {
     const BmpCase& c = GetParam();
-    testing::BmpPicture picture;
-    picture.width = 13;  // rows need padding at every depth
-    picture.height = 7;
-    picture.bitsPerPixel = c.bitsPerPixel;
+    // 13 pixels wide: rows need padding at every depth.
+    testing::BmpPicture picture =
+        testing::makeBmpPicture(13, 7, c.bitsPerPixel, c.distinctColours, uint32_t(c.bitsPerPixel));
     picture.infoBytes = c.infoBytes;
     picture.topDown = c.topDown;
-    picture.pixels = testing::makeColours(13 * 7, c.distinctColours, uint32_t(c.bitsPerPixel));
     if (c.allTransparent)
         for (testing::Rgba& p : picture.pixels) p.a = 0;
     const std::vector<uint8_t> bmp = testing::encodeBmp(picture);
@@ -167,14 +165,7 @@ void PrintTo(const SampleFile& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> sampleJpeg() { return testing::encodeJpeg(testing::makeJpegPicture(300, 200, 3, 1)); }
 
-std::vector<uint8_t> sampleBmp() {
-    testing::BmpPicture picture;
-    picture.width = 301;
-    picture.height = 5;
-    picture.bitsPerPixel = 24;
-    picture.pixels = testing::makeColours(301 * 5, 500, 2);
-    return testing::encodeBmp(picture);
-}
+std::vector<uint8_t> sampleBmp() { return testing::encodeBmp(testing::makeBmpPicture(301, 5, 24, 500, 2)); }
 
 std::vector<uint8_t> samplePng() {
     return testing::encodePng(testing::makeRandomPicture(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, 3));
@@ -249,12 +240,8 @@ void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
 std::function<std::vector<uint8_t>()> bmpWith(std::function<void(std::vector<uint8_t>&)> damage,
                                               int bitsPerPixel = 24) {
     return [=] {
-        testing::BmpPicture picture;
-        picture.width = 9;
-        picture.height = 6;
-        picture.bitsPerPixel = bitsPerPixel;
-        picture.pixels = testing::makeColours(9 * 6, bitsPerPixel == 8 ? 3 : 100, 4);
-        std::vector<uint8_t> bmp = testing::encodeBmp(picture);
+        std::vector<uint8_t> bmp =
+            testing::encodeBmp(testing::makeBmpPicture(9, 6, bitsPerPixel, bitsPerPixel == 8 ? 3 : 100, 4));
         damage(bmp);
         return bmp;
     };

@@ -138,14 +138,7 @@ std::function<std::vector<uint8_t>()> jpegOf(int components, bool progressive) {
 }
 
 std::function<std::vector<uint8_t>()> bmpOf(int bitsPerPixel) {
-    return [=] {
-        testing::BmpPicture picture;
-        picture.width = 37;
-        picture.height = 23;
-        picture.bitsPerPixel = bitsPerPixel;
-        picture.pixels = testing::makeColours(37 * 23, bitsPerPixel == 8 ? 200 : 1000, 5);
-        return testing::encodeBmp(picture);
-    };
+    return [=] { return testing::encodeBmp(testing::makeBmpPicture(37, 23, bitsPerPixel, 200, 5)); };
 }
 
 // libjpeg allocates with malloc, out of this count's sight: for JPEG files

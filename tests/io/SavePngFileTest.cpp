@@ -172,8 +172,7 @@ const FailureCase kFailures[] = {
     {"pitchBelowRowBytes", existingFile, saveOf(4, 4, PixelFormat::Bgr24, 11), kInvalidImage, 0},
     {"negativePitch", existingFile, saveOf(4, 4, PixelFormat::Gray8, -4), kInvalidImage, 0},
     {"missingDirectory", [](const auto& dir) { return dir.file("absent/picture.png"); },
-     saveOf(4, 4, PixelFormat::Gray8), "open API failed in tessary::SaveTemporary::SaveTemporary method.",
-     ENOENT},
+     saveOf(4, 4, PixelFormat::Gray8), "open API failed in tessary::SaveTemporary::SaveTemporary method.", ENOENT},
     {"targetIsADirectory",
      [](const auto& dir) {
          std::filesystem::create_directory(dir.file("picture.png"));

@@ -64,13 +64,10 @@ int main(int argc, char** argv) {
         for (int bits : {1, 4, 8, 16, 24, 32}) {
             for (uint32_t infoBytes : {40u, 124u}) {
                 if (infoBytes == 124 && bits != 32) continue;
-                tessary::testing::BmpPicture p;
-                p.width = 5;
-                p.height = 3;
-                p.bitsPerPixel = bits;
+                tessary::testing::BmpPicture p =
+                    tessary::testing::makeBmpPicture(5, 3, bits, bits < 8 ? std::size_t{1} << bits : 15, seed++);
                 p.infoBytes = infoBytes;
                 p.topDown = (bits & 8) != 0;
-                p.pixels = tessary::testing::makeColours(15, bits < 8 ? std::size_t{1} << bits : 15, seed++);
                 const std::string name = std::string(argv[1]) + "/seed-bmp-" + std::to_string(bits) + "-" +
                                          std::to_string(infoBytes) + ".bmp";
                 tessary::testing::writeFile(name, tessary::testing::encodeBmp(p));
