@@ -24,7 +24,7 @@ constexpr int32_t kFilterCount = 2;
 
 /// Mirroring of the drawn picture; the two flips combine as bits.
 enum class Flip : int32_t {
-    None = 0,
+    None = 0,        ///< As the source lies.
     Horizontal = 1,  ///< Right to left: the destination's first column shows the source rect's last.
     Vertical = 2,    ///< Bottom to top.
     Both = 3,        ///< Both, a half turn.

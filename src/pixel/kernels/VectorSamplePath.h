@@ -59,15 +59,17 @@ struct VectorSamplePath {
         static_assert(kColumnGroup == 16);
         const auto* const base = reinterpret_cast<const int*>(row);
         const int32_t count = columns.count;
-        int32_t k = 0;
-        for (int32_t g = 0; k + 16 <= count; ++g, k += 16) {
+        // The last group may be short: its lanes past the row are neither
+        // loaded nor stored.
+        for (int32_t g = 0, k = 0; k < count; ++g, k += 16) {
+            const __mmask16 columns16 = firstLanes(count - k);
             const uint32_t reach = columns.groupReach[g];
             const uint8_t* const first = row + columns.groupLowest[g];
-            const __m512i lanes = _mm512_loadu_si512(columns.groupLanes + k);
+            const __m512i lanes = _mm512_maskz_loadu_epi32(columns16, columns.groupLanes + k);
             __m512i v;
             if (reach == 0) {
-                v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_loadu_si512(columns.offsets + k),
-                                                base, 1);
+                v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), columns16,
+                                                _mm512_maskz_loadu_epi32(columns16, columns.offsets + k), base, 1);
             } else if (reach <= 0xFFFF) {
                 v = _mm512_maskz_permutexvar_epi32(0xFFFF, lanes,
                                                    _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach), first));
@@ -76,13 +78,7 @@ struct VectorSamplePath {
                     _mm512_loadu_si512(first), lanes,
                     _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach >> 16), first + 64));
             }
-            _mm512_storeu_si512(out + k, v);
-        }
-        if (k < count) {
-            const __mmask16 lanes = firstLanes(count - k);
-            const __m512i index = _mm512_maskz_loadu_epi32(lanes, columns.offsets + k);
-            _mm512_mask_storeu_epi32(out + k, lanes,
-                                     _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, base, 1));
+            _mm512_mask_storeu_epi32(out + k, columns16, v);
         }
     }
 
@@ -279,12 +275,17 @@ struct VectorSamplePath {
         if constexpr (Lanes == 16) {
             const __m512i w = _mm512_set1_epi64(static_cast<long long>(weights));
             const __m512i zero = _mm512_setzero_si512();
-            for (; k + 16 <= count; k += 16) {
-                const __m512i p = _mm512_or_si512(_mm512_loadu_si512(in + k * 4), _mm512_set1_epi32(fill));
+            // The last register may be short: masked, its lanes past the row
+            // are neither loaded nor stored.
+            for (; k < count; k += 16) {
+                const __mmask16 pixels = firstLanes(count - k);
+                const __m512i p =
+                    _mm512_or_si512(_mm512_maskz_loadu_epi32(pixels, in + k * 4), _mm512_set1_epi32(fill));
                 const __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, p), w);
                 const __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, p), w);
-                _mm512_storeu_si512(out + k, _mm512_packus_epi16(low, high));
+                _mm512_mask_storeu_epi32(out + k, pixels, _mm512_packus_epi16(low, high));
             }
+            return;
         } else if constexpr (Lanes == 8) {
             const __m256i w = _mm256_set1_epi64x(static_cast<long long>(weights));
             const __m256i zero = _mm256_setzero_si256();
