@@ -34,14 +34,11 @@ foreach(object IN LISTS objects)
   if(failed)
     message(FATAL_ERROR "${NM} cannot read ${object}")
   endif()
-  # Weak (W, V) and unique global (u) symbols, but not the references to the
-  # exception personality every object with unwinding carries (DW.ref.*).
-  string(REGEX MATCHALL "[^\n]* [WVu] [^\n]*" weak "${symbols}")
+  # Weak functions (W): the code an instruction set compiles. Weak objects (V,
+  # u: type information, the statics of inline functions) hold no code.
+  string(REGEX MATCHALL "[^\n]* W [^\n]*" weak "${symbols}")
   foreach(line IN LISTS weak)
-    string(REGEX REPLACE ".* [WVu] " "" symbol "${line}")
-    if(symbol MATCHES "^DW\\.ref\\.")
-      continue()
-    endif()
+    string(REGEX REPLACE ".* W " "" symbol "${line}")
     string(MAKE_C_IDENTIFIER "${symbol}" key)
     if(DEFINED owner_${key} AND NOT owner_${key} STREQUAL group)
       list(APPEND faults "${symbol}: in ${owner_${key}} (${file_${key}}) and in ${group} (${name})")
