@@ -66,7 +66,10 @@ void recover(tessary::SdlDeviceContext& dc, tessary::Screen& screen) {
 void recover(tessary::SdlRendererDeviceContext& dc, tessary::Screen&) { dc.repaint(); }
 
 template <typename DeviceContext>
-void run(DeviceContext& dc, const Options& options) {
+void run(SDL_Window* window, DeviceContext& dc, const Options& options) {
+    // Shown only now: SDL may make a new window for a renderer, and one that
+    // was shown before would vanish under whoever looks at it.
+    SDL_ShowWindow(window);
     tessary::Screen screen(dc, dc.getWidth(), dc.getHeight(), options.workers);
     auto bar = screen.createFillRectSprite(1, tessary::Rect{0, 0, kBarWidth, dc.getHeight()}, 1,
                                            tessary::Color::rgb(255, 255, 255));
@@ -118,10 +121,10 @@ void run(SDL_Window* window, const Options& options) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(SDL_GetRenderer(window), &info);
         std::printf("renderer %s%s\n", info.name, dc.isVsynced() ? " vsync" : "");
-        run(dc, options);
+        run(window, dc, options);
     } else {
         tessary::SdlDeviceContext dc(window);
-        run(dc, options);
+        run(window, dc, options);
     }
 }
 
@@ -137,8 +140,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessary-moving-bar: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window =
-        SDL_CreateWindow("Moving bar", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+    SDL_Window* window = SDL_CreateWindow("Moving bar", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
+                                          kHeight, SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         std::fprintf(stderr, "tessary-moving-bar: %s\n", SDL_GetError());
         SDL_Quit();

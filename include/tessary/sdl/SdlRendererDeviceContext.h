@@ -5,8 +5,9 @@
 // frames changed into a streaming texture (SDL_UpdateTexture) and shows it
 // with SDL_RenderPresent. The whole loop:
 //
-//     SDL_Window* window = SDL_CreateWindow("Sprites", x, y, 960, 720, SDL_WINDOW_RESIZABLE);
+//     SDL_Window* window = SDL_CreateWindow("Sprites", x, y, 960, 720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
 //     tessary::SdlRendererDeviceContext dc(window, 320, 240);  // pixel art, scaled 3x
+//     SDL_ShowWindow(window);  // after: SDL may remake the window for its renderer
 //     tessary::Screen screen(dc, dc.getWidth(), dc.getHeight());
 //     ... sprites, a frame callback that moves them, screen.start() ...
 //     for (SDL_Event event; running;) {
