@@ -61,7 +61,7 @@ std::shared_ptr<ImageSprite> Screen::createImageSprite(int32_t id, int32_t x, in
 
 std::shared_ptr<ImageSprite> Screen::createImageSprite(int32_t id, int32_t x, int32_t y, int32_t zOrder,
                                                        std::shared_ptr<Image> image, const Rect& sourceRect) {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     auto sprite =
         std::make_shared<ImageSprite>(spriteManager_, spriteDrawer_, id, x, y, zOrder, std::move(image), sourceRect);
     spriteManager_->add(sprite);
@@ -69,20 +69,20 @@ std::shared_ptr<ImageSprite> Screen::createImageSprite(int32_t id, int32_t x, in
 }
 
 bool Screen::removeSprite(int32_t id) {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     std::shared_ptr<ISprite> sprite = spriteManager_->find(id);
     if (!sprite) return false;
     // First, as the one step that may fail: the frame the workers may be
     // drawing still points to the sprite's image.
     spriteDrawer_->keepForOpenFrame(sprite);
     spriteManager_->remove(id);
+    // The area it covered is marked: releasing the frame lock wakes a loop at rest.
     spriteDrawer_->forgetSprite(*sprite);
-    frameLoop_->wake();
     return true;
 }
 
 std::shared_ptr<ISprite> Screen::findSpriteAt(const Point& point) const {
-    CriticalSectionGuard guard(frameLoop_->getFrameLock());
+    FrameLockGuard guard(frameLoop_->getFrameLock());
     return spriteDrawer_->findSpriteAt(point);
 }
 

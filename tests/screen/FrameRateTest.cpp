@@ -16,6 +16,7 @@
 #include <tessary/platform/Clock.h>
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/FillRectSprite.h>
+#include "platform/ClockForTesting.h"
 #include "platform/MemoryDeviceContext.h"
 #include "screen/FrameLoop.h"
 #include "tests/screen/ScreenTestSupport.h"
