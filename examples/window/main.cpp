@@ -31,14 +31,17 @@ int main(int argc, char** argv) {
         auto square = screen.createFillRectSprite(2, Rect{0, 200, 80, 280}, 1, Color::rgba(255, 170, 40, 200));
         square->show();
 
+        // At most 60 frames a second, whatever the machine could compose.
+        screen.setFrameRateLimit(60);
         // Frame callbacks run on the frame thread with the frame lock held:
-        // the place to move sprites. Invalidate before and after a move.
-        screen.addFrameCallback([square](Screen& s) {
-            const double t = SDL_GetTicks() / 1000.0;
-            square->invalidate();
+        // the place to move sprites. A setter marks what it changes itself.
+        // Motion follows the pass's time, so the square keeps its speed at any
+        // frame rate.
+        const uint64_t start = getMicrosecondTime();
+        screen.addFrameCallback([square, start](Screen& s, const FrameInfo& frame) {
+            const double t = static_cast<double>(frame.time - start) / 1e6;
             square->setPosition(static_cast<int32_t>((s.getWidth() - 80) * (0.5 + 0.5 * std::sin(t))), 200);
-            square->invalidate();
-            return false;
+            return FrameResult::Continue;
         });
         screen.invalidateAll();
         screen.start();
