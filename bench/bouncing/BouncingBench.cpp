@@ -190,6 +190,20 @@ Case makeCase(int32_t width, int32_t height, int32_t sprites, const std::shared_
     return c;
 }
 
+// A row of a table: the case, SDL's median figure, then each Tessary
+// contender's and how it compares with SDL's (`against`).
+template <class Against>
+void printRow(const Case& c, std::vector<double> Contender::*figures, const char* sdlFormat,
+              const char* contenderFormat, Against against) {
+    const double sdl = median(c.contenders[0].*figures);
+    std::printf("%5d x %-4d %8d ", c.width, c.height, c.sprites);
+    std::printf(sdlFormat, sdl);
+    for (std::size_t k = 1; k < c.contenders.size(); ++k) {
+        const double figure = median(c.contenders[k].*figures);
+        std::printf(contenderFormat, figure, against(sdl, figure));
+    }
+}
+
 int runBenchmark(const Options& options) {
     std::printf("bouncing_bench: %u rounds of about %.2f s a turn\n", options.rounds, options.seconds);
     const std::shared_ptr<Image> sprite = makeImage(makeBouncerImage(), kBouncerSize, kBouncerSize);
@@ -236,12 +250,8 @@ int runBenchmark(const Options& options) {
     }
     std::printf(" %14s %14s\n", "Rect 2w / 1w", "Band 2w / 1w");
     for (const Case& c : cases) {
-        const double sdl = median(c.contenders[0].framesPerSecond);
-        std::printf("%5d x %-4d %8d %10.0f", c.width, c.height, c.sprites, sdl);
-        for (std::size_t k = 1; k < c.contenders.size(); ++k) {
-            const double fps = median(c.contenders[k].framesPerSecond);
-            std::printf(" %17.0f (%5.2f x)", fps, fps / sdl);
-        }
+        printRow(c, &Contender::framesPerSecond, "%10.0f", " %17.0f (%5.2f x)",
+                 [](double sdl, double fps) { return fps / sdl; });
         std::printf(" %14.2f %14.2f\n",
                     median(c.contenders[4].framesPerSecond) / median(c.contenders[2].framesPerSecond),
                     median(c.contenders[3].framesPerSecond) / median(c.contenders[1].framesPerSecond));
@@ -250,12 +260,8 @@ int runBenchmark(const Options& options) {
         "\nProcessor time per frame of all threads, ms (median of the rounds), and SDL's against each: less "
         "disturbed by other programs than frames per second\n");
     for (const Case& c : cases) {
-        const double sdl = median(c.contenders[0].processorMsPerFrame);
-        std::printf("%5d x %-4d %8d %10.3f", c.width, c.height, c.sprites, sdl);
-        for (std::size_t k = 1; k < c.contenders.size(); ++k) {
-            const double ms = median(c.contenders[k].processorMsPerFrame);
-            std::printf(" %17.3f (%5.2f x)", ms, sdl / ms);
-        }
+        printRow(c, &Contender::processorMsPerFrame, "%10.3f", " %17.3f (%5.2f x)",
+                 [](double sdl, double ms) { return sdl / ms; });
         std::printf("\n");
     }
     std::printf("\nPresentations per frame (Tessary, 1 worker): ");

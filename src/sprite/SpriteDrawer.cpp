@@ -62,9 +62,7 @@ bool contains(const Rect& outer, const Rect& inner) {
 }
 
 // Whatever lies below, the command leaves every pixel of `area` in a colour
-// of its own: what lies below would be painted over unseen. Its columns
-// must span the area's (`spansColumns`, from the index entry, which saves
-// reading most commands).
+// of its own: what lies below would be painted over unseen.
 bool coversOpaquely(const DrawCommand& command, const Rect& area) {
     if (command.blendMode != BlendMode::Normal || command.opacity != 255 || !contains(command.rect, area)) {
         return false;

@@ -35,9 +35,11 @@ public:
     /// the slack IImage asks of a blit source, if it is used as one).
     Image(int32_t width, int32_t height, int32_t pitch, ByteBuffer buffer);
 
+    ///@{
     /// A copy shares the pixels and knows nothing yet of their alpha.
     Image(const Image& other);
     Image& operator=(const Image& other);
+    ///@}
     ~Image() override = default;
 
     int32_t getWidth() const override { return width_; }

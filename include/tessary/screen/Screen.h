@@ -195,6 +195,7 @@ public:
     /// area in the next pass. Throws std::invalid_argument for a colour of
     /// unknown kind.
     void setBackground(const Color& color);
+    ///@{
     /// How the dirty parts of each band are kept and redrawn from the next
     /// frame on (DamageMode): one bounding rectangle per band (Band, until
     /// set) or a few disjoint rectangles, each redrawn and presented on its
@@ -202,6 +203,7 @@ public:
     /// std::invalid_argument for an unknown mode.
     void setDamageMode(DamageMode mode);
     DamageMode getDamageMode() const;
+    ///@}
 
     /// Dirty rectangles that needed a fill with the background so far; one
     /// wholly covered by an opaque sprite needs none.

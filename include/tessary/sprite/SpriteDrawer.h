@@ -81,6 +81,7 @@ public:
     SpriteDrawer(const SpriteDrawer&) = delete;
     SpriteDrawer& operator=(const SpriteDrawer&) = delete;
 
+    ///@{
     /// How the bands keep their dirty areas from now on (Band until set). The
     /// marks made so far are kept; the open frame is drawn in the mode it
     /// was opened in. Pictures are the same in both modes wherever a band's
@@ -88,6 +89,7 @@ public:
     /// may round differently, since it is drawn under a different clip.
     void setDamageMode(DamageMode mode);
     DamageMode getDamageMode() const;
+    ///@}
 
     /// Marks the part of rect inside the target for redraw in the next frame.
     /// An empty rect (zero width or height) means the whole target. A rect
@@ -161,6 +163,7 @@ public:
     /// empty ({0, 0, 0, 0}) when the band needs no redraw. Throws
     /// std::out_of_range for an index >= getBandCount().
     Rect getBandDirtyRect(uint32_t index) const;
+    ///@{
     /// The band's dirty rectangles (see Frames above), disjoint and inside the
     /// band: its dirty rectangle alone in the Band mode, at most
     /// kMaxBandRects in the Rectangles mode, whose bounding box is
@@ -169,6 +172,7 @@ public:
     /// index >= getBandCount() or a rectangle >= getBandDirtyRectCount(index).
     uint32_t getBandDirtyRectCount(uint32_t index) const;
     Rect getBandDirtyRect(uint32_t index, uint32_t rectangle) const;
+    ///@}
 
     /// The open frame's commands of visible sprites, in drawing order; empty
     /// when no frame is open or the open one draws nothing. Made on request,
