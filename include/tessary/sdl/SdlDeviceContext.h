@@ -32,7 +32,7 @@
 // For a picture scaled to the window, or shown in step with the display, see
 // SdlRendererDeviceContext.h.
 
-#include <SDL.h>
+#include <SDL_video.h>
 
 #include <atomic>
 #include <cstdint>

@@ -31,7 +31,7 @@
 // false); every other operation, construction and destruction belong to the
 // main thread, as SDL's video calls do.
 
-#include <SDL.h>
+#include <SDL_render.h>
 
 #include <atomic>
 #include <cstdint>
