@@ -54,6 +54,10 @@ Rect frameRect(int32_t frame) { return Rect{frame * kFrameSize, 0, (frame + 1) *
 int main(int argc, char** argv) {
     const uint32_t seconds = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 0;
     //! [open]
+    // The window surface goes to the display as the rectangles that changed.
+    // Where SDL would otherwise put it through a renderer, it uploads the whole
+    // surface at every flush, which costs more than the frames themselves.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "window: %s\n", SDL_GetError());
         return 1;

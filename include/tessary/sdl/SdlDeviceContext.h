@@ -29,6 +29,10 @@
 // calls belong to it. The first frame completed after a flush posts one event
 // of the wake-up type to SDL's queue, so a main thread waiting for events
 // flushes soon after a frame is whole. examples/window is a complete program.
+// Where SDL shows a window surface through a renderer of its own (its hint
+// SDL_HINT_FRAMEBUFFER_ACCELERATION, on by default on some systems), each
+// flush uploads the whole surface; setting the hint to "0" before the window
+// is made keeps a flush to the rectangles that changed.
 // For a picture scaled to the window, or shown in step with the display, see
 // SdlRendererDeviceContext.h.
 
