@@ -84,7 +84,9 @@ Outcome runScene(uint32_t workers, uint64_t failingAllocation) {
     EXPECT_EQ(screen.getPassCount(), plainCalls);
     EXPECT_EQ(screen.getPassCount(), timedCalls);
     EXPECT_EQ(1u, onceCalls);
-    if (outcome.allocationFailed) EXPECT_GE(screen.getFailureCount(), 1u);
+    if (outcome.allocationFailed) {
+        EXPECT_GE(screen.getFailureCount(), 1u);
+    }
     outcome.picture = dc.getPicture();
     return outcome;
 }
@@ -110,8 +112,8 @@ TEST_P(FrameAllocationTest, EveryAllocationOfTheFrameLoopMayFailWithoutLosingAny
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, FrameAllocationTest, ::testing::Values(1u, 2u, 3u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "Workers" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<uint32_t>& workers) {
+                             return "Workers" + std::to_string(workers.param);
                          });
 
 }  // namespace
