@@ -751,10 +751,27 @@ private:
     std::vector<int> fillers_;
 };
 
+// The address and undefined-behaviour sanitizers open descriptors of their
+// own while they check memory (a pipe for each test of whether an address can
+// be read), which scarce descriptors refuse them: the check then reports the
+// memory as unreadable. Under them the set-up below cannot hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerNeedsDescriptors = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerNeedsDescriptors = true;
+#else
+constexpr bool kSanitizerNeedsDescriptors = false;
+#endif
+#else
+constexpr bool kSanitizerNeedsDescriptors = false;
+#endif
+
 // The frame thread's own interrupt event is made by start(); the render
 // workers' frame gate, on the frame thread, finds no descriptor left. start()
 // reports that, and the Screen stays stopped until it can start.
 TEST(FrameLoopStartTest, AFrameThreadThatCannotSetItselfUpFailsItsStart) {
+    if (kSanitizerNeedsDescriptors) GTEST_SKIP() << "the sanitizer's own descriptors cannot be kept scarce";
     MemoryDeviceContext dc(64, 64);
     Screen screen(dc, 64, 64, fixedWorkers(2));
     buildStillScene(screen);
