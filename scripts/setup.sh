@@ -14,6 +14,9 @@ packages=(
   xfonts-base
   # The end-to-end tests and the reference documentation.
   python3 doxygen graphviz
+  # make package: CPack's .deb reads the library's dependencies with
+  # dpkg-shlibdeps, which needs file.
+  dpkg-dev file
 )
 
 missing=()
