@@ -16,10 +16,6 @@ void BandPresenter::present(IImage& bandImage, const Rect& dirty, int32_t bandTo
     copy(bandImage, &dirty, 1, bandTop, Sharing::Alone);
 }
 
-void BandPresenter::presentFrameBand(IImage& bandImage, const Rect& dirty, int32_t bandTop) {
-    copy(bandImage, &dirty, 1, bandTop, Sharing::BesideFrameBands);
-}
-
 void BandPresenter::presentFrameBand(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop) {
     copy(bandImage, dirty, count, bandTop, Sharing::BesideFrameBands);
 }

@@ -27,15 +27,13 @@ public:
     // other presentation runs. Throws std::invalid_argument for a band image
     // that is not 32 bits per pixel.
     void present(IImage& bandImage, const Rect& dirty, int32_t bandTop);
-    // The same for a band of the frame being drawn: the bands of one frame
-    // share no row, so where the device context allows it they are
-    // presented side by side.
-    void presentFrameBand(IImage& bandImage, const Rect& dirty, int32_t bandTop);
+    // The same for `count` disjoint rectangles of one band of the frame being
+    // drawn, in one go: the bands of one frame share no row, so where the
+    // device context allows it they are presented side by side.
+    void presentFrameBand(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop);
     // Every band of the frame has been presented: tells the device context,
     // while no presentation runs.
     void completeFrame();
-    // The same for `count` disjoint rectangles of one band, in one go.
-    void presentFrameBand(IImage& bandImage, const Rect* dirty, uint32_t count, int32_t bandTop);
 
 private:
     enum class Sharing { Alone, BesideFrameBands };
