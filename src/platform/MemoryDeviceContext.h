@@ -4,12 +4,12 @@
 // benchmarks present into it; any thread may present or read at any time, and
 // presentations of rectangles that share no row run side by side.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include <tessary/platform/IDeviceContext.h>
@@ -62,15 +62,35 @@ private:
     const int32_t width_;
     const int32_t height_;
     const Recording recording_;
-    // Presentations share it while they copy their rows; readers of the
-    // picture hold it alone.
-    mutable std::shared_mutex pixelsLock_;
+    // Lets presentations copy rows side by side while a reader of the
+    // picture waits for them to finish and holds new ones back. A frame makes
+    // hundreds of small presentations, so each costs only two atomic steps
+    // when no one reads.
+    class PresentGate {
+    public:
+        void enterPresent();
+        void leavePresent() { active_.fetch_sub(1); }
+        void enterRead();
+        void leaveRead();
+
+    private:
+        std::mutex readers_;
+        std::atomic<uint32_t> active_{0};
+        std::atomic<bool> reading_{false};
+    };
+
+    void notePresentation(const Rect& written, int32_t bandTop);
+
+    mutable PresentGate gate_;
     std::vector<uint32_t> pixels_;
-    // Guards the record of presentations.
+    // Guards the record of presentations and the wait for a count; the count
+    // itself is read without it, and a presentation takes it only to record
+    // or to wake a waiter.
     mutable std::mutex mutex_;
     mutable std::condition_variable presented_;
     std::vector<Presentation> presentations_;
-    std::size_t presentationCount_ = 0;
+    std::atomic<std::size_t> presentationCount_{0};
+    mutable std::atomic<uint32_t> waiters_{0};
 };
 
 }  // namespace tessary
