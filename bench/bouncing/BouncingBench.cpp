@@ -4,7 +4,8 @@
 // the whole window every frame) against Tessary's Screen over an in-memory
 // window, in both damage modes, with 1 and 2 render workers. Tessary shows
 // the picture as an image sprite at the bottom (Bgra32, every alpha 255) and
-// moves each sprite in a frame callback: invalidate, move, invalidate.
+// moves each sprite in a frame callback with setPosition, which marks the
+// sprite's old and new areas itself.
 //
 // Sizes 640 × 480 and 1920 × 1080, 100 and 1,000 sprites. The contenders
 // take turns in rounds, so that a change in the machine's load falls on all
@@ -113,10 +114,7 @@ private:
     bool update(Screen& screen) {
         bouncers_.step();
         for (int32_t i = 0; i < bouncers_.getCount(); ++i) {
-            ImageSprite& sprite = *sprites_[static_cast<std::size_t>(i)];
-            sprite.invalidate();
-            sprite.setPosition(bouncers_.getX(i), bouncers_.getY(i));
-            sprite.invalidate();
+            sprites_[static_cast<std::size_t>(i)]->setPosition(bouncers_.getX(i), bouncers_.getY(i));
         }
         frames_.report(screen);
         return false;

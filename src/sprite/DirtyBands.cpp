@@ -131,6 +131,32 @@ void DirtyBands::invalidate(const Rect& rect) {
     if (!isEmpty(visible)) pending_ = true;
 }
 
+void DirtyBands::invalidate(const Rect& oldArea, const Rect& newArea) {
+    const Rect target = layout_.getTarget();
+    const Rect oldVisible = intersect(oldArea, target);
+    const Rect newVisible = intersect(newArea, target);
+    // Empty and edge-touching rectangles keep the one-rectangle rules.
+    if (!shareAnyPixel(oldArea, newArea) || !coversPixels(oldVisible) || !coversPixels(newVisible)) {
+        invalidate(oldArea);
+        invalidate(newArea);
+        return;
+    }
+    const uint32_t bandHeight = layout_.getBandHeight();
+    const Rect box = unite(oldVisible, newVisible);
+    const uint64_t first = static_cast<uint64_t>(box.top) / bandHeight;
+    const uint64_t end =
+        std::min<uint64_t>(pendingBands_.size(), (static_cast<uint64_t>(box.bottom) + bandHeight - 1) / bandHeight);
+    for (uint64_t i = first; i < end; ++i) {
+        const Rect band = layout_.getBandArea(static_cast<uint32_t>(i));
+        const Rect oldPart = intersect(oldVisible, band);
+        const Rect newPart = intersect(newVisible, band);
+        // unite() takes an empty operand as nothing.
+        const Rect part = unite(coversPixels(oldPart) ? oldPart : Rect{}, coversPixels(newPart) ? newPart : Rect{});
+        if (!isEmpty(part)) addPending(static_cast<uint32_t>(i), part);
+    }
+    pending_ = true;
+}
+
 void DirtyBands::takeIntoFrame() {
     // The frame's rectangles are all empty here, so the pending ones start empty.
     frameBands_.swap(pendingBands_);

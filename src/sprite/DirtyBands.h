@@ -66,6 +66,11 @@ public:
     // making anything pending; one touching only the top or bottom edge marks
     // nothing. An inverted rect covers no pixel and marks nothing.
     void invalidate(const Rect& rect);
+    // Marks both, as two calls would. Where they share pixels (and both lie
+    // partly inside the target), each band takes the bounding box of its two
+    // parts as one mark: the same box in the Band mode, and in the Rectangles
+    // mode the rectangle the two parts would have been joined into anyway.
+    void invalidate(const Rect& oldArea, const Rect& newArea);
     // Something marked since the last frame took the marks.
     bool isPending() const { return pending_; }
     const Rect& getPendingRect(uint32_t band) const { return pendingBands_[band]; }

@@ -56,9 +56,16 @@ void SpriteBase::changed(bool marks, const Rect& oldArea) {
     if (marks) {
         // An empty rectangle would mean the whole target to the drawer, but
         // covers no pixel here.
-        if (coversPixels(oldArea)) drawer->invalidate(oldArea);
         const Rect newArea = getRect();
-        if (newArea != oldArea && coversPixels(newArea)) drawer->invalidate(newArea);
+        const bool oldCovers = coversPixels(oldArea);
+        const bool newCovers = newArea != oldArea && coversPixels(newArea);
+        if (oldCovers && newCovers) {
+            drawer->invalidate(oldArea, newArea);
+        } else if (oldCovers) {
+            drawer->invalidate(oldArea);
+        } else if (newCovers) {
+            drawer->invalidate(newArea);
+        }
     }
     if (reports) drawer->noteChanged(*this);
 }

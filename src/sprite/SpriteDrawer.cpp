@@ -171,6 +171,8 @@ void SpriteDrawer::setBackground(const Color& color) {
 
 void SpriteDrawer::invalidate(const Rect& rect) { state_->dirty.invalidate(rect); }
 
+void SpriteDrawer::invalidate(const Rect& oldArea, const Rect& newArea) { state_->dirty.invalidate(oldArea, newArea); }
+
 void SpriteDrawer::State::foldOpenFrameBack() {
     if (!frameOpen) return;
     dirty.foldFrameBack();

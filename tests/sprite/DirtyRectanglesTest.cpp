@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sprite/DirtyBands.h"
@@ -143,10 +144,21 @@ TEST(RectJoiningInvariantTest, RandomMarksKeepTheSetsDisjointInsideTheirBandsAnd
         const int32_t top = static_cast<int32_t>(random() % (kHeight + 20)) - 10;
         const Rect mark{left, top, left + 1 + static_cast<int32_t>(random() % 40),
                         top + 1 + static_cast<int32_t>(random() % 12)};
-        bands.invalidate(mark);
-        for (int32_t y = std::max(mark.top, 0); y < std::min(mark.bottom, kHeight); ++y) {
-            for (int32_t x = std::max(mark.left, 0); x < std::min(mark.right, kWidth); ++x) {
-                marked[std::size_t(y) * kWidth + x] = true;
+        // Every other step marks a move: the mark and itself a few pixels away.
+        const int32_t dx = static_cast<int32_t>(random() % 9) - 4;
+        const int32_t dy = static_cast<int32_t>(random() % 9) - 4;
+        const Rect moved{mark.left + dx, mark.top + dy, mark.right + dx, mark.bottom + dy};
+        const bool move = step % 2 == 1;
+        if (move) {
+            bands.invalidate(mark, moved);
+        } else {
+            bands.invalidate(mark);
+        }
+        for (const Rect& area : {mark, move ? moved : mark}) {
+            for (int32_t y = std::max(area.top, 0); y < std::min(area.bottom, kHeight); ++y) {
+                for (int32_t x = std::max(area.left, 0); x < std::min(area.right, kWidth); ++x) {
+                    marked[std::size_t(y) * kWidth + x] = true;
+                }
             }
         }
         std::vector<int> cover(marked.size(), 0);
@@ -169,6 +181,32 @@ TEST(RectJoiningInvariantTest, RandomMarksKeepTheSetsDisjointInsideTheirBandsAnd
         for (std::size_t i = 0; i < marked.size(); ++i) {
             ASSERT_LE(cover[i], 1) << "rectangles overlap at pixel " << i << ", step " << step;
             ASSERT_TRUE(!marked[i] || cover[i] == 1) << "marked pixel " << i << " lost at step " << step;
+        }
+    }
+}
+
+// In the Band mode a move marks each band exactly as its two areas marked one
+// after the other do, wherever they lie.
+TEST(MoveMarkTest, InTheBandModeAMoveMarksAsTwoMarksDo) {
+    const std::pair<Rect, Rect> moves[] = {
+        {box(10, 5, 42, 37), box(13, 8, 45, 40)},          // overlapping, across bands
+        {box(10, 5, 42, 37), box(10, 25, 42, 57)},         // overlapping, rows of only one in some bands
+        {box(10, 5, 42, 37), box(300, 100, 332, 132)},     // apart
+        {box(-20, 590, 12, 622), box(-16, 586, 16, 618)},  // partly outside
+        {box(790, 0, 822, 32), box(800, 0, 832, 32)},      // the new one only touches the right edge
+        {box(5, 10, 5, 20), box(5, 12, 9, 20)},            // an empty one: the whole target
+    };
+    for (const auto& [from, to] : moves) {
+        SCOPED_TRACE(::testing::Message()
+                     << "from " << from.left << "," << from.top << " to " << to.left << "," << to.top);
+        DirtyBands pair(BandLayout(800, 600, kBandHeight));
+        DirtyBands apart(BandLayout(800, 600, kBandHeight));
+        pair.invalidate(from, to);
+        apart.invalidate(from);
+        apart.invalidate(to);
+        EXPECT_EQ(pair.isPending(), apart.isPending());
+        for (uint32_t band = 0; band < 60; ++band) {
+            ASSERT_EQ(pair.getPendingRect(band), apart.getPendingRect(band)) << "band " << band;
         }
     }
 }

@@ -98,6 +98,11 @@ public:
     /// bottom edge marks nothing. An inverted rect (left > right or top >
     /// bottom) covers no pixel and marks nothing.
     void invalidate(const Rect& rect);
+    /// Marks an area a change leaves and the area it enters, such as a moved
+    /// sprite's old and new rectangle, as invalidate(oldArea) and
+    /// invalidate(newArea) would; where the two overlap, each band takes them
+    /// as one mark, which halves the bookkeeping of a small move.
+    void invalidate(const Rect& oldArea, const Rect& newArea);
     /// The open frame draws something, or, with no frame open, the next one
     /// will (see Frames above).
     bool isDirty() const;
