@@ -1,5 +1,6 @@
 #include "screen/FrameJob.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -17,9 +18,11 @@ namespace tessary {
 FrameJob::FrameJob(std::shared_ptr<SpriteDrawer> drawer, BandPresenter& presenter)
     : drawer_(std::move(drawer)), presenter_(presenter) {}
 
-void FrameJob::open() {
+void FrameJob::open(std::size_t drawingThreads) {
     nextBand_.store(0, std::memory_order_relaxed);
     bandCount_ = drawer_->getBandCount();
+    const std::size_t takes = std::max<std::size_t>(drawingThreads, 1) * kTakesPerThread;
+    bandsPerTake_ = static_cast<uint32_t>(std::clamp<std::size_t>(bandCount_ / takes, 1, kMaxBandsPerTake));
     failed_.store(false, std::memory_order_relaxed);
     failure_ = nullptr;
 }
@@ -30,19 +33,22 @@ bool FrameJob::drawBands(IImage& bandImage) {
     try {
         const uint32_t bandHeight = drawer_->getBandHeight();
         for (;;) {
-            // Each drawing thread takes at most one index past the end per
+            // Each drawing thread takes at most one take past the end per
             // frame, so the counter stays far from wrapping.
-            const uint32_t band = nextBand_.fetch_add(1, std::memory_order_relaxed);
-            if (band >= bandCount_) return true;
-            const Rect dirty = drawer_->getBandDirtyRect(band);
-            if (isEmpty(dirty)) continue;
-            drawer_->drawBand(band, bandImage);
-            // One rectangle in the Band mode; in the Rectangles mode each apart,
-            // leaving what lies between them in the window as it was.
-            const uint32_t parts = drawer_->getBandDirtyRectCount(band);
-            Rect rects[SpriteDrawer::kMaxBandRects];
-            for (uint32_t k = 0; k < parts; ++k) rects[k] = drawer_->getBandDirtyRect(band, k);
-            presenter_.presentFrameBand(bandImage, rects, parts, static_cast<int32_t>(band * bandHeight));
+            const uint32_t first = nextBand_.fetch_add(bandsPerTake_, std::memory_order_relaxed);
+            if (first >= bandCount_) return true;
+            const uint32_t end = first + std::min(bandsPerTake_, bandCount_ - first);
+            for (uint32_t band = first; band < end; ++band) {
+                const Rect dirty = drawer_->getBandDirtyRect(band);
+                if (isEmpty(dirty)) continue;
+                drawer_->drawBand(band, bandImage);
+                // One rectangle in the Band mode; in the Rectangles mode each
+                // apart, leaving what lies between them in the window as it was.
+                const uint32_t parts = drawer_->getBandDirtyRectCount(band);
+                Rect rects[SpriteDrawer::kMaxBandRects];
+                for (uint32_t k = 0; k < parts; ++k) rects[k] = drawer_->getBandDirtyRect(band, k);
+                presenter_.presentFrameBand(bandImage, rects, parts, static_cast<int32_t>(band * bandHeight));
+            }
         }
 #if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {

@@ -4,6 +4,7 @@
 // it into its own band image and presents it at once.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -21,10 +22,11 @@ public:
     FrameJob(const FrameJob&) = delete;
     FrameJob& operator=(const FrameJob&) = delete;
 
-    // Starts handing out the bands of the drawer's current frame, from band 0.
-    // Called by the frame thread after beginFrame, before it lets anyone take
-    // a band (which orders these writes before every take).
-    void open();
+    // Starts handing out the bands of the drawer's current frame, from band 0,
+    // to `drawingThreads` threads. Called by the frame thread after beginFrame,
+    // before it lets anyone take a band (which orders these writes before
+    // every take).
+    void open(std::size_t drawingThreads);
     // Hands out no band any more; bands already taken are still drawn and presented.
     void abandon();
     // Takes bands until none is left; draws each dirty one into `bandImage`
@@ -43,9 +45,18 @@ public:
 private:
     const std::shared_ptr<SpriteDrawer> drawer_;
     BandPresenter& presenter_;
+    // Most bands one take hands out. A take moves the shared counter's cache
+    // line to the taking processor; a small frame of a wide target has
+    // hundreds of short bands, most of them clean.
+    static constexpr uint32_t kMaxBandsPerTake = 8;
+    // A thread takes a few at once where there are many bands for each
+    // thread, so that the threads still end the frame together.
+    static constexpr uint32_t kTakesPerThread = 16;
+
     // The one shared counter that hands out the bands.
     std::atomic<uint32_t> nextBand_{0};
     uint32_t bandCount_ = 0;
+    uint32_t bandsPerTake_ = 1;
     // Written by the first thread to fail in a frame, read after they all left it.
     std::atomic<bool> failed_{false};
     std::exception_ptr failure_;

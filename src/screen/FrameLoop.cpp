@@ -358,7 +358,7 @@ bool FrameLoop::composeFrame(WorkerPool& workers, const FrameInfo& info) {
     reportingFailure(
         [&] {
             drawer_->beginFrame();
-            job_.open();
+            job_.open(workers.getThreadCount() + 1);
             if (!ownBandImage_) ownBandImage_ = job_.makeBandImage();
             // Names the pool drawing the open frame for as long as it is open.
             drawingPool_ = &workers;
