@@ -1,9 +1,12 @@
 // The in-memory window: what a presentation writes, what it records, and that
-// presentations from many threads all arrive whole.
+// presentations from many threads all arrive whole, also while the picture
+// is read.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
@@ -119,6 +122,36 @@ TEST(MemoryDeviceContextTest, RecordsPresentationsFromManyThreadsInArrivalOrder)
         ++seen[t];
     }
     EXPECT_EQ(std::vector<int32_t>(threads, each), seen);
+}
+
+// A reader of the picture waits for the presentations in progress and holds
+// new ones back: every picture it reads has whole presentations only.
+TEST(MemoryDeviceContextTest, ReadersNeverSeeAPresentationHalfWritten) {
+    constexpr int32_t kWidth = 1 << 16;
+    constexpr int32_t kHeight = 2;
+    MemoryDeviceContext dc(kWidth, kHeight);
+    std::vector<std::thread> presenters;
+    for (int32_t t = 0; t < kHeight; ++t) {
+        presenters.emplace_back([&dc, t] {
+            // Each presentation fills the thread's row with one level.
+            std::vector<uint8_t> band(std::size_t{kWidth} * 4);
+            for (int i = 0; i < 300; ++i) {
+                std::fill(band.begin(), band.end(), static_cast<uint8_t>(i));
+                dc.present(band.data(), kWidth * 4, Rect{0, t, kWidth, t + 1}, t);
+            }
+        });
+    }
+    int torn = 0;
+    for (int read = 0; read < 100; ++read) {
+        const std::vector<uint32_t> picture = dc.getPicture();
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const auto row = picture.begin() + std::ptrdiff_t{y} * kWidth;
+            if (std::count(row, row + kWidth, *row) != kWidth) ++torn;
+        }
+    }
+    for (std::thread& presenter : presenters) presenter.join();
+    EXPECT_EQ(0, torn) << "rows read half written";
+    EXPECT_EQ(0x002B2B2Bu, dc.getPixel(kWidth - 1, kHeight - 1));  // 299 & 0xFF
 }
 
 TEST(MemoryDeviceContextTest, WaitForPresentationsGivesUpAfterItsLimit) {
