@@ -281,9 +281,7 @@ private:
     std::vector<std::shared_ptr<ISprite>> sprites_;
 };
 
-struct AnimationResult {
-    std::vector<uint32_t> incremental;  // after the last animated frame
-    std::vector<uint32_t> redrawn;      // the same scene redrawn whole
+struct AnimationResult : testing::AnimatedPictures {
     uint64_t composedFrames = 0;
 };
 
@@ -292,24 +290,10 @@ constexpr uint64_t kAnimatedFrames = 100;
 AnimationResult runAnimation(uint32_t workers) {
     AnimationResult result;
     MemoryDeviceContext dc(AnimatedScene::kWidth, AnimatedScene::kHeight, 0, MemoryDeviceContext::Recording::CountOnly);
-    PassCounter passes;
     Screen screen(dc, AnimatedScene::kWidth, AnimatedScene::kHeight, fixedWorkers(workers));
     AnimatedScene scene(screen);
-    // Pass p composes what pass p - 1 changed; the pictures are read on the
-    // frame thread once everything changed has been presented.
-    passes.attach(screen, [&](Screen& calling, uint64_t pass) {
-        if (pass <= kAnimatedFrames) {
-            scene.step(pass);
-        } else if (pass == kAnimatedFrames + 2) {
-            result.incremental = dc.getPicture();
-            calling.invalidateAll();
-        } else if (pass == kAnimatedFrames + 4) {
-            result.redrawn = dc.getPicture();
-        }
-    });
-    screen.start();
-    EXPECT_TRUE(passes.waitForPass(kAnimatedFrames + 4));
-    screen.stop();
+    EXPECT_TRUE(testing::animateThenRedraw(
+        screen, dc, kAnimatedFrames, [&](uint64_t pass) { scene.step(pass); }, result));
     result.composedFrames = screen.getComposedFrameCount();
     return result;
 }

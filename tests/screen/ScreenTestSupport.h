@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <tessary/pixel/Image.h>
 #include <tessary/pixel/PixelFormat.h>
 #include <tessary/screen/Screen.h>
 #include <tessary/sprite/ISprite.h>
+#include "platform/MemoryDeviceContext.h"
 
 namespace tessary {
 namespace testing {
@@ -84,6 +86,38 @@ private:
     std::condition_variable changed_;
     uint64_t passes_ = 0;
 };
+
+// The two pictures of an animation: as the last animated frame left it,
+// drawn change by change, and the same scene redrawn whole.
+struct AnimatedPictures {
+    std::vector<uint32_t> incremental;
+    std::vector<uint32_t> redrawn;
+};
+
+// Runs `step(pass)` on the frame thread in passes 1 .. frames of a started
+// screen presenting into dc, then reads both pictures there: pass p composes
+// what pass p - 1 changed, so they are read once everything changed has been
+// presented. Stops the screen; false when the passes did not come in time.
+template <class Step>
+bool animateThenRedraw(Screen& screen, const MemoryDeviceContext& dc, uint64_t frames, Step step,
+                       AnimatedPictures& pictures) {
+    PassCounter passes;
+    passes.attach(screen, [&](Screen& calling, uint64_t pass) {
+        if (pass <= frames) {
+            step(pass);
+        } else if (pass == frames + 2) {
+            pictures.incremental = dc.getPicture();
+            calling.invalidateAll();
+        } else if (pass == frames + 4) {
+            pictures.redrawn = dc.getPicture();
+        }
+    });
+    screen.start();
+    const bool came = passes.waitForPass(frames + 4);
+    // Before the counter goes: its callback stays with the screen.
+    screen.stop();
+    return came;
+}
 
 // A Bgra32 image whose every pixel differs from its neighbours, with alpha
 // running through all values, so that misplaced or misblended pixels show.

@@ -79,9 +79,7 @@ private:
     std::vector<std::shared_ptr<ISprite>> sprites_;
 };
 
-struct AnimationResult {
-    std::vector<uint32_t> incremental;  // after the last animated frame
-    std::vector<uint32_t> redrawn;      // the same scene redrawn whole
+struct AnimationResult : testing::AnimatedPictures {
     std::vector<MemoryDeviceContext::Presentation> presentations;
     uint32_t bandHeight = 0;
 };
@@ -89,25 +87,11 @@ struct AnimationResult {
 AnimationResult runAnimation(DamageMode mode, uint32_t workers) {
     AnimationResult result;
     MemoryDeviceContext dc(kWidth, kHeight, 0);
-    testing::PassCounter passes;
     Screen screen(dc, kWidth, kHeight, fixedWorkers(workers));
     screen.setDamageMode(mode);
     RandomScene scene(screen);
-    // Pass p composes what pass p - 1 changed; the pictures are read on the
-    // frame thread once everything changed has been presented.
-    passes.attach(screen, [&](Screen& calling, uint64_t pass) {
-        if (pass <= kAnimatedFrames) {
-            scene.step(pass);
-        } else if (pass == kAnimatedFrames + 2) {
-            result.incremental = dc.getPicture();
-            calling.invalidateAll();
-        } else if (pass == kAnimatedFrames + 4) {
-            result.redrawn = dc.getPicture();
-        }
-    });
-    screen.start();
-    EXPECT_TRUE(passes.waitForPass(kAnimatedFrames + 4));
-    screen.stop();
+    EXPECT_TRUE(testing::animateThenRedraw(
+        screen, dc, kAnimatedFrames, [&](uint64_t pass) { scene.step(pass); }, result));
     result.presentations = dc.getPresentations();
     result.bandHeight = Screen::kBandBytes / (4 * kWidth);
     return result;
