@@ -35,9 +35,11 @@ struct RectJoining {
     static constexpr uint32_t kMaxRects = 8;
     // Two rectangles are drawn as their bounding box when it holds at most
     // this many pixels more than the two together, per row of the band:
-    // redrawing a gap of a few columns costs less than walking the
-    // commands, calling the kernels and presenting once more.
-    static constexpr int64_t kSlackColumns = 32;
+    // walking the commands, calling the kernels and presenting once more
+    // costs about what copying and blending a gap of this many columns does
+    // (measured with small moving sprites over a picture: 256 drew 5-10 %
+    // more frames than 32, and no fewer anywhere).
+    static constexpr int64_t kSlackColumns = 256;
 
     // Whether a and b (both inside one band of bandHeight rows) are kept as
     // their bounding box: always when they overlap, since the set stays

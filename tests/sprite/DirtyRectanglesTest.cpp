@@ -76,28 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"FarApartOnDifferentRows", {0, 0, 100, 1}, {500, 9, 600, 10}, false}),
     [](const ::testing::TestParamInfo<JoinCase>& joinCase) { return std::string(joinCase.param.name); });
 
-// kMaxRects marks far apart from each other, 10 columns wide, 100 apart.
+// Marks 10 columns wide and 6 rows high this far apart (left to left) are
+// never joined: their gap wastes more than the slack on every row.
+constexpr int32_t kApart = static_cast<int32_t>(kSlack) + 10;
+// A target wide enough for one more such mark than a band keeps.
+constexpr uint32_t kWideTarget = (RectJoining::kMaxRects + 1) * kApart;
+
 void markFarApart(DirtyBands& bands, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
-        const auto left = static_cast<int32_t>(k * 100);
+        const auto left = static_cast<int32_t>(k) * kApart;
         bands.invalidate(box(left, 2, left + 10, 8));
     }
 }
 
 TEST(RectJoiningCapTest, ABandKeepsUpToTheCapOfRectanglesApart) {
-    DirtyBands bands = makeRectangleBands();
+    DirtyBands bands = makeRectangleBands(kWideTarget);
     markFarApart(bands, RectJoining::kMaxRects);
     EXPECT_EQ(RectJoining::kMaxRects, pendingRects(bands, 0).size());
 }
 
 TEST(RectJoiningCapTest, OneMoreTurnsTheBandIntoItsBoundingBox) {
-    DirtyBands bands = makeRectangleBands();
+    DirtyBands bands = makeRectangleBands(kWideTarget);
     markFarApart(bands, RectJoining::kMaxRects);
-    bands.invalidate(box(790, 0, 795, 1));
-    EXPECT_EQ(std::vector<Rect>({box(0, 0, 795, 8)}), pendingRects(bands, 0));
+    constexpr int32_t kNinth = RectJoining::kMaxRects * kApart;
+    bands.invalidate(box(kNinth, 0, kNinth + 5, 1));
+    EXPECT_EQ(std::vector<Rect>({box(0, 0, kNinth + 5, 8)}), pendingRects(bands, 0));
     // Until a frame takes it, every later mark joins the box, wherever it lies.
-    bands.invalidate(box(796, 9, 800, 10));
-    EXPECT_EQ(std::vector<Rect>({box(0, 0, 800, 10)}), pendingRects(bands, 0));
+    constexpr auto kRight = static_cast<int32_t>(kWideTarget);
+    bands.invalidate(box(kRight - 4, 9, kRight, 10));
+    EXPECT_EQ(std::vector<Rect>({box(0, 0, kRight, 10)}), pendingRects(bands, 0));
     bands.takeIntoFrame();
     bands.clearFrame();
     markFarApart(bands, 2);
@@ -106,22 +113,22 @@ TEST(RectJoiningCapTest, OneMoreTurnsTheBandIntoItsBoundingBox) {
 
 TEST(RectJoiningCapTest, ABandMarkedTwiceTheCapInOneFrameBecomesItsBoundingBox) {
     constexpr uint32_t kCrowded = 2 * RectJoining::kMaxRects;
-    DirtyBands bands = makeRectangleBands();
+    DirtyBands bands = makeRectangleBands(kWideTarget);
     for (uint32_t k = 0; k + 2 < kCrowded; ++k) bands.invalidate(box(0, 0, 10, 10));
-    bands.invalidate(box(700, 0, 710, 10));
+    bands.invalidate(box(2 * kApart, 0, 2 * kApart + 10, 10));
     EXPECT_EQ(2u, pendingRects(bands, 0).size());
-    bands.invalidate(box(300, 0, 310, 10));
-    EXPECT_EQ(std::vector<Rect>({box(0, 0, 710, 10)}), pendingRects(bands, 0));
+    bands.invalidate(box(kApart, 0, kApart + 10, 10));
+    EXPECT_EQ(std::vector<Rect>({box(0, 0, 2 * kApart + 10, 10)}), pendingRects(bands, 0));
     EXPECT_EQ(std::vector<Rect>{}, pendingRects(bands, 1)) << "other bands count their own marks";
 }
 
 TEST(RectJoiningCapTest, AMarkThatBridgesTwoRectanglesJoinsThemAll) {
-    DirtyBands bands = makeRectangleBands();
+    DirtyBands bands = makeRectangleBands(kWideTarget);
     bands.invalidate(box(0, 0, 10, 10));
-    bands.invalidate(box(300, 0, 310, 10));
-    bands.invalidate(box(600, 0, 610, 10));
-    bands.invalidate(box(5, 3, 305, 4));
-    EXPECT_EQ(sorted({box(0, 0, 310, 10), box(600, 0, 610, 10)}), pendingRects(bands, 0));
+    bands.invalidate(box(kApart, 0, kApart + 10, 10));
+    bands.invalidate(box(2 * kApart, 0, 2 * kApart + 10, 10));
+    bands.invalidate(box(5, 3, kApart + 5, 4));
+    EXPECT_EQ(sorted({box(0, 0, kApart + 10, 10), box(2 * kApart, 0, 2 * kApart + 10, 10)}), pendingRects(bands, 0));
 }
 
 // Random marks over a small target: after each, every band's rectangles are
@@ -224,20 +231,22 @@ TEST(DamageModeChangeTest, MarksMadeInTheBandModeBecomeOneRectanglePerBand) {
 }
 
 TEST(DamageModeChangeTest, AFrameKeepsItsModeAndGoesBackWithItsRectangles) {
-    DirtyBands bands = makeRectangleBands();
+    DirtyBands bands = makeRectangleBands(kWideTarget);
+    constexpr int32_t kFar = 2 * kApart;
     bands.invalidate(box(0, 0, 10, 10));
-    bands.invalidate(box(400, 0, 410, 10));
+    bands.invalidate(box(kFar, 0, kFar + 10, 10));
     bands.takeIntoFrame();
     bands.setMode(DamageMode::Band);
     const BandRects frame = bands.getFrameRects(0);
-    EXPECT_EQ(sorted({box(0, 0, 10, 10), box(400, 0, 410, 10)}), sorted({frame.begin(), frame.end()}));
-    EXPECT_EQ(box(0, 0, 410, 10), bands.getFrameRect(0));
+    EXPECT_EQ(sorted({box(0, 0, 10, 10), box(kFar, 0, kFar + 10, 10)}), sorted({frame.begin(), frame.end()}));
+    EXPECT_EQ(box(0, 0, kFar + 10, 10), bands.getFrameRect(0));
     bands.setMode(DamageMode::Rectangles);
-    bands.invalidate(box(200, 0, 210, 10));
+    bands.invalidate(box(kApart, 0, kApart + 10, 10));
     bands.foldFrameBack();
     EXPECT_FALSE(bands.frameDraws());
     EXPECT_TRUE(bands.isPending());
-    EXPECT_EQ(sorted({box(0, 0, 10, 10), box(200, 0, 210, 10), box(400, 0, 410, 10)}), pendingRects(bands, 0));
+    EXPECT_EQ(sorted({box(0, 0, 10, 10), box(kApart, 0, kApart + 10, 10), box(kFar, 0, kFar + 10, 10)}),
+              pendingRects(bands, 0));
 }
 
 }  // namespace
