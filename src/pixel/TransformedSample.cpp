@@ -21,7 +21,7 @@ void checkRequest(const IImage& source, const BlitTransform& transform, int32_t 
         sourceRect.right > source.getWidth() || sourceRect.bottom > source.getHeight())
         throw std::invalid_argument("sampleTransformed: the source rectangle holds no pixel of the source");
     if (!isValid(source.getFormat()) || static_cast<uint32_t>(transform.filter) >= uint32_t{kFilterCount} ||
-        static_cast<uint32_t>(transform.flip) > 3)
+        static_cast<uint32_t>(transform.flip) > static_cast<uint32_t>(Flip::Both))
         throw std::invalid_argument("sampleTransformed: a source format, filter or flip outside its codes");
     if (width < 1 || height < 1 || column < 0 || row < 0 || column >= width || row >= height)
         throw std::invalid_argument("sampleTransformed: the position lies outside the rect");
@@ -49,8 +49,11 @@ uint32_t sampleTransformed(const IImage& source, const BlitTransform& transform,
         lock.pixels() + std::ptrdiff_t{sourceRect.top} * pitch + std::ptrdiff_t{sourceRect.left} * bytes;
     int32_t offset = 0;
     uint32_t weights = 0;
-    kernels::SampleColumns columns{1,       &offset, &weights, kernels::ColumnOrder::Forward, 0, 0,
-                                   nullptr, nullptr, nullptr};
+    kernels::SampleColumns columns{};
+    columns.count = 1;
+    columns.offsets = &offset;
+    columns.weights = &weights;
+    columns.order = kernels::ColumnOrder::Forward;
     uint32_t pixel = 0;
     kernels::SampleRow sampleRow{nullptr, nullptr, 0, &pixel};
     // Bilinear: the two span columns and the zero slot after them.

@@ -112,7 +112,8 @@ private:
     bool isTransformed(const Rect& source) const;
     // Whether the picture depends on the filter: scaled in some direction.
     bool isScaled() const;
-    // Sets the destination size (own: as given, else the source's), marking what it changes.
+    // The destination size as given (own) or the source's, marking what
+    // that changes.
     void setSize(bool own, int32_t width, int32_t height);
     int32_t x_;
     int32_t y_;
