@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tessary/pixel/ChannelMath.h>
+#include "pixel/TintWeights.h"
 #include "pixel/TransformAxis.h"
 #include "pixel/kernels/KernelTables.h"
 #include "pixel/kernels/SampleTables.h"
@@ -107,15 +108,6 @@ bool place(const ClipContext* context, const IImage& target, const Rect& rect, P
     placement.visible = Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                              static_cast<int32_t>(bottom)};
     return true;
-}
-
-kernels::TintWeights tintWeights(const Color& tint, PixelFormat format) {
-    const uint32_t packed = tint.pack();
-    return kernels::TintWeights{{static_cast<uint16_t>(toWeight(static_cast<int>(packed & 0xFF))),
-                                 static_cast<uint16_t>(toWeight(static_cast<int>(packed >> 8 & 0xFF))),
-                                 static_cast<uint16_t>(toWeight(static_cast<int>(packed >> 16 & 0xFF))),
-                                 static_cast<uint16_t>(toWeight(tint.getAlpha()))},
-                                hasAlpha(format) ? 0u : 0xFF000000u};
 }
 
 // Everything a sampled request needs beyond its placement.

@@ -1,7 +1,9 @@
 #include <tessary/sprite/ImageSprite.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tessary {
@@ -57,9 +59,89 @@ Rect ImageSprite::getSourceRect() const {
     return coversPixels(clipped) ? clipped : Rect{};
 }
 
-Rect ImageSprite::getRect() const {
+void ImageSprite::setDestinationSize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) {
+        throw std::invalid_argument("ImageSprite::setDestinationSize: the size must be at least 1 x 1, got " +
+                                    std::to_string(width) + " x " + std::to_string(height));
+    }
+    if (ownSize_ && destinationWidth_ == width && destinationHeight_ == height) return;
+    setSize(true, width, height);
+}
+
+void ImageSprite::clearDestinationSize() {
+    if (ownSize_) setSize(false, 0, 0);
+}
+
+void ImageSprite::setSize(bool own, int32_t width, int32_t height) {
+    const Rect oldRect = getRect();
+    const int32_t oldWidth = getDestinationWidth();
+    const int32_t oldHeight = getDestinationHeight();
+    ownSize_ = own;
+    destinationWidth_ = width;
+    destinationHeight_ = height;
+    // The size set may be the one the source had.
+    changed(drawsSomething() && (getDestinationWidth() != oldWidth || getDestinationHeight() != oldHeight), oldRect);
+}
+
+int32_t ImageSprite::getDestinationWidth() const {
     const Rect source = getSourceRect();
-    return Rect{x_, y_, saturatingAdd(x_, source.right - source.left), saturatingAdd(y_, source.bottom - source.top)};
+    if (!coversPixels(source)) return 0;
+    return ownSize_ ? destinationWidth_ : source.right - source.left;
+}
+
+int32_t ImageSprite::getDestinationHeight() const {
+    const Rect source = getSourceRect();
+    if (!coversPixels(source)) return 0;
+    return ownSize_ ? destinationHeight_ : source.bottom - source.top;
+}
+
+void ImageSprite::setFlip(Flip flip) {
+    if (static_cast<uint32_t>(flip) > static_cast<uint32_t>(Flip::Both)) {
+        throw std::invalid_argument("ImageSprite::setFlip: unknown flip " + std::to_string(static_cast<int32_t>(flip)));
+    }
+    if (flip == flip_) return;
+    flip_ = flip;
+    changed(drawsSomething(), getRect());
+}
+
+void ImageSprite::setFilter(Filter filter) {
+    if (static_cast<uint32_t>(filter) >= uint32_t{kFilterCount}) {
+        throw std::invalid_argument("ImageSprite::setFilter: unknown filter " +
+                                    std::to_string(static_cast<int32_t>(filter)));
+    }
+    if (filter == filter_) return;
+    filter_ = filter;
+    changed(drawsSomething() && isScaled(), getRect());
+}
+
+void ImageSprite::setTint(const Color& tint) {
+    if (static_cast<uint32_t>(tint.kind) > static_cast<uint32_t>(ColorKind::Rgba)) {
+        throw std::invalid_argument("ImageSprite::setTint: unknown colour kind " +
+                                    std::to_string(static_cast<int32_t>(tint.kind)));
+    }
+    if (tint.kind == tint_.kind &&
+        std::equal(std::begin(tint.components), std::end(tint.components), std::begin(tint_.components))) {
+        return;
+    }
+    // Another kind of the same colour, such as grey 255 for white, draws the same.
+    const bool drawsTheSame =
+        (tint.pack() & 0x00FFFFFFu) == (tint_.pack() & 0x00FFFFFFu) && tint.getAlpha() == tint_.getAlpha();
+    tint_ = tint;
+    changed(drawsSomething() && !drawsTheSame, getRect());
+}
+
+bool ImageSprite::isScaled() const {
+    const Rect source = getSourceRect();
+    return ownSize_ &&
+           (destinationWidth_ != source.right - source.left || destinationHeight_ != source.bottom - source.top);
+}
+
+bool ImageSprite::isTransformed(const Rect& source) const {
+    return coversPixels(source) && (flip_ != Flip::None || !isNeutralTint(tint_) || isScaled());
+}
+
+Rect ImageSprite::getRect() const {
+    return Rect{x_, y_, saturatingAdd(x_, getDestinationWidth()), saturatingAdd(y_, getDestinationHeight())};
 }
 
 DrawCommand ImageSprite::getDrawCommand() const {
@@ -67,6 +149,11 @@ DrawCommand ImageSprite::getDrawCommand() const {
     const Rect source = getSourceRect();
     command.sourceOrigin = Point{source.left, source.top};
     command.image = image_.get();
+    // Only then: a plain blit of the same pixels takes the blit's own way.
+    if (isTransformed(source)) command.sourceRect = source;
+    command.flip = flip_;
+    command.filter = filter_;
+    command.tint = tint_;
     return command;
 }
 

@@ -11,11 +11,13 @@
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/Image.h>
+#include <tessary/pixel/TransformedBlit.h>
 #include <tessary/sprite/SpriteBase.h>
 #include <tessary/sprite/SpriteManager.h>
 #include "sprite/OpaqueSource.h"
 #include "sprite/SpriteDrawerState.h"
 #include "sprite/SpriteHit.h"
+#include "sprite/TransformedCommand.h"
 
 namespace tessary {
 
@@ -70,12 +72,19 @@ bool coversOpaquely(const DrawCommand& command, const Rect& area) {
     if (command.kind == DrawKind::Fill) return !command.color.isTranslucent();
     if (command.kind != DrawKind::Blit || command.image == nullptr) return false;
     const IImage& image = *command.image;
-    // Only the part of the rectangle over source pixels is drawn.
-    const int64_t sourceLeft = int64_t{command.rect.left} - command.sourceOrigin.x;
-    const int64_t sourceTop = int64_t{command.rect.top} - command.sourceOrigin.y;
-    if (sourceLeft > area.left || sourceTop > area.top || sourceLeft + image.getWidth() < area.right ||
-        sourceTop + image.getHeight() < area.bottom) {
-        return false;
+    if (isTransformedBlit(command)) {
+        // The whole rectangle is drawn; every sample of opaque pixels is
+        // opaque, bilinear ones too (their weights add up to one exactly),
+        // and a tint alpha of 255 leaves it so.
+        if (!drawsTransformed(command) || command.tint.getAlpha() != 255) return false;
+    } else {
+        // Only the part of the rectangle over source pixels is drawn.
+        const int64_t sourceLeft = int64_t{command.rect.left} - command.sourceOrigin.x;
+        const int64_t sourceTop = int64_t{command.rect.top} - command.sourceOrigin.y;
+        if (sourceLeft > area.left || sourceTop > area.top || sourceLeft + image.getWidth() < area.right ||
+            sourceTop + image.getHeight() < area.bottom) {
+            return false;
+        }
     }
     switch (image.getFormat()) {
         case PixelFormat::Gray8:
@@ -478,6 +487,13 @@ bool SpriteDrawer::State::drawCommand(const DrawCommand& command, const Rect& di
             break;
         case DrawKind::Blit:
             if (command.image == nullptr) break;
+            if (isTransformedBlit(command)) {
+                if (drawsTransformed(command)) {
+                    blitTransformed(&context, *command.image, target, command.blendMode, command.rect,
+                                    transformOf(command), command.opacity);
+                }
+                break;
+            }
             if (OpaqueSource::serves(command)) {
                 blit(command.sourceOrigin, &context, OpaqueSource(*command.image), target, command.blendMode,
                      command.rect, command.opacity);

@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include <tessary/pixel/IImage.h>
+#include "pixel/TransformedSample.h"
+#include "sprite/TransformedCommand.h"
 
 namespace tessary {
 
@@ -32,6 +34,16 @@ bool imagePixelShows(const IImage& image, const DrawCommand& command, const Poin
     return at[alphaByte] != 0;
 }
 
+// The sample a transformed blit command mixes at `point`, which lies in its
+// rectangle: it shows unless its alpha (after the tint) is 0.
+bool transformedPixelShows(const DrawCommand& command, const Point& point) {
+    if (!drawsTransformed(command)) return false;
+    const Rect& rect = command.rect;
+    const uint32_t sample = sampleTransformed(*command.image, transformOf(command), rect.right - rect.left,
+                                              rect.bottom - rect.top, point.x - rect.left, point.y - rect.top);
+    return (sample >> 24) != 0;
+}
+
 }  // namespace
 
 bool showsAt(const ISprite& sprite, const Point& point) {
@@ -42,7 +54,9 @@ bool showsAt(const ISprite& sprite, const Point& point) {
     if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) return false;
     switch (command.kind) {
         case DrawKind::Fill: return command.color.getAlpha() != 0;
-        case DrawKind::Blit: return command.image != nullptr && imagePixelShows(*command.image, command, point);
+        case DrawKind::Blit:
+            if (isTransformedBlit(command)) return transformedPixelShows(command, point);
+            return command.image != nullptr && imagePixelShows(*command.image, command, point);
     }
     return false;
 }

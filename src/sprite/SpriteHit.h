@@ -9,7 +9,8 @@ namespace tessary {
 
 // Visible, with an opacity above 0 and a known blend mode, over the point,
 // and there a fill colour or an image pixel whose alpha is not 0; formats
-// without alpha cover every pixel.
+// without alpha cover every pixel. For a transformed blit, the pixel is the
+// sample blitTransformed mixes there, tint included.
 bool showsAt(const ISprite& sprite, const Point& point);
 
 // Whether the entry is drawn above `other` once the manager is sorted:

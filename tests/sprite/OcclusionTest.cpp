@@ -218,6 +218,28 @@ const OcclusionCase kCases[] = {
          addFill(s, Color::rgba(1, 2, 3, 200));
      },
      false},
+    {"ScaledOpaqueImageBilinear",
+     [](OcclusionScene& s) {
+         const auto sprite = addImage(s, makeUniformAlphaImage(PixelFormat::Bgra32, 13, 7, 255));
+         sprite->setDestinationSize(kCandidateWidth, kCandidateHeight);
+         sprite->setFilter(Filter::Bilinear);
+     },
+     true},
+    {"FlippedOpaqueImageTintedOpaquely",
+     [](OcclusionScene& s) {
+         const auto sprite = addImage(s, candidateImage(PixelFormat::GrayAlpha16));
+         sprite->setFlip(Flip::Both);
+         sprite->setTint(Color::rgb(255, 90, 0));
+     },
+     true},
+    {"OpaqueFormatTintedTranslucently",
+     [](OcclusionScene& s) { addImage(s, candidateImage(PixelFormat::Bgr24))->setTint(Color::rgba(9, 9, 9, 254)); },
+     false},
+    {"OpaqueImageScaledShortOfThePart",
+     [](OcclusionScene& s) {
+         addImage(s, candidateImage(PixelFormat::Bgrx32))->setDestinationSize(kCandidateWidth - 20, kCandidateHeight);
+     },
+     false},
     {"TwoOpaqueCoversTheTopOneWins",
      [](OcclusionScene& s) {
          addImage(s, candidateImage(PixelFormat::Bgr24));

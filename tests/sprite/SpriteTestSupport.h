@@ -12,6 +12,7 @@
 #include <tessary/pixel/Blit.h>
 #include <tessary/pixel/Fill.h>
 #include <tessary/pixel/Image.h>
+#include <tessary/pixel/TransformedBlit.h>
 #include <tessary/sprite/SpriteDrawer.h>
 
 namespace tessary::testing {
@@ -29,7 +30,8 @@ inline std::shared_ptr<Image> makeRandomImage(int32_t width, int32_t height, uin
 }
 
 // Every command that reaches the band's dirty rectangle, in order, clipped to
-// it, into the band's image whose row 0 is target row bandTop.
+// it, into the band's image whose row 0 is target row bandTop; a blit that
+// names a source rectangle is drawn transformed.
 inline void drawEveryCommand(const std::vector<DrawCommand>& commands, const Rect& dirty, int32_t bandTop,
                              IImage& target) {
     const ClipContext context{Rect{dirty.left, dirty.top - bandTop, dirty.right, dirty.bottom - bandTop},
@@ -38,6 +40,10 @@ inline void drawEveryCommand(const std::vector<DrawCommand>& commands, const Rec
         if (!shareAnyPixel(command.rect, dirty)) continue;
         if (command.kind == DrawKind::Fill) {
             fill(command.color, &context, target, command.blendMode, command.rect, command.opacity);
+        } else if (command.image != nullptr && coversPixels(command.sourceRect)) {
+            const BlitTransform transform{command.sourceRect, command.flip, command.filter, command.tint};
+            blitTransformed(&context, *command.image, target, command.blendMode, command.rect, transform,
+                            command.opacity);
         } else if (command.image != nullptr) {
             blit(command.sourceOrigin, &context, *command.image, target, command.blendMode, command.rect,
                  command.opacity);

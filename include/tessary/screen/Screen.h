@@ -170,8 +170,9 @@ public:
     /// The topmost sprite whose pixel at `point` (window coordinates) the next
     /// frame shows: visible, with an opacity above 0, and there a fill or an
     /// image pixel whose alpha is not 0 (images without alpha cover every
-    /// pixel of their rectangle). Empty for none, and for a point outside the
-    /// window. Looks at the sprites near the point, not at every sprite, as
+    /// pixel of their rectangle); for a scaled, flipped or tinted image, the
+    /// sample drawn there, with the tint's alpha. Empty for none, and for a
+    /// point outside the window. Looks at the sprites near the point, not at every sprite, as
     /// long as none was created, removed or given another z-order since the
     /// last frame. Takes frameLock, so it is safe where the setters are.
     std::shared_ptr<ISprite> findSpriteAt(const Point& point) const;

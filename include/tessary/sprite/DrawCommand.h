@@ -7,6 +7,7 @@
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/PixelFormat.h>
+#include <tessary/pixel/TransformedBlit.h>
 
 namespace tessary {
 
@@ -23,8 +24,22 @@ struct TESSARY_API DrawCommand {
     Rect rect;
     /// Fill only: the colour.
     Color color;
-    /// Blit only: the source pixel that lands on rect's top-left corner.
+    /// Blit only: the source pixel that lands on rect's top-left corner, for
+    /// a plain blit (one without a sourceRect).
     Point sourceOrigin;
+    /// Blit only: the source pixels drawn, for a transformed blit, which
+    /// draws them with blitTransformed scaled to rect, flipped and tinted as
+    /// the fields below say. Empty (the default) for a plain blit, which
+    /// copies pixels one to one from sourceOrigin. It must lie inside the
+    /// image, and rect be at most 2^31 - 1 pixels wide and tall; a
+    /// transformed blit that breaks either draws nothing.
+    Rect sourceRect;
+    /// Transformed blit only: the mirroring.
+    Flip flip = Flip::None;
+    /// Transformed blit only: how scaled samples are taken.
+    Filter filter = Filter::Nearest;
+    /// Transformed blit only: multiplies each sample; white changes nothing.
+    Color tint = Color::gray(255);
     /// Blit only. Not owned: the sprite keeps its image alive, and a frame
     /// keeps the sprites' manager, and so every sprite, until it closes.
     const IImage* image = nullptr;

@@ -15,13 +15,14 @@ namespace tessary {
 ///
 /// Changes in one call: the Screen's sprites (ImageSprite, FillRectSprite)
 /// mark what a setter changes for the next frame themselves -- the old and
-/// the new area of a move, the area of a change of visibility, opacity,
-/// blend mode, image or colour, while the sprite shows (visible, and for all
-/// but opacity changes an opacity above 0) -- and a z-order change also asks
-/// the manager to re-sort. invalidate() and invalidateOrder() still mark the
-/// area and the order on request; calling them around a setter, as callers
-/// of earlier versions had to, only repeats a mark. Sprites of other classes
-/// leave that to their callers.
+/// the new area of a move or resize, the area of a change of visibility,
+/// opacity, blend mode, image, colour, flip, filter or tint, while the
+/// sprite shows (visible, and for all but opacity changes an opacity above
+/// 0) -- and a z-order change also asks the manager to re-sort.
+/// invalidate() and invalidateOrder() still mark the area and the order on
+/// request; calling them around a setter, as callers of earlier versions had
+/// to, only repeats a mark. Sprites of other classes leave that to their
+/// callers.
 ///
 /// The setters, invalidate() and invalidateOrder() belong in a frame callback
 /// (on the frame thread, under the Screen's frame lock) or to a stopped

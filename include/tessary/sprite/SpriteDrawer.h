@@ -206,7 +206,8 @@ public:
     /// whose pixel at `point` (target coordinates) shows: visible, with an
     /// opacity above 0 and a known blend mode, over the point, and there a
     /// fill colour or an image pixel whose alpha is not 0 (formats without
-    /// alpha count as covering). Empty for none, or for a point outside the
+    /// alpha count as covering; a transformed blit counts the sample it
+    /// draws there, tinted). Empty for none, or for a point outside the
     /// target. Looks only at the sprites the band index lists near the point
     /// and at those changed since the last frame, unless sprites were added,
     /// removed or re-ordered since; then at every sprite.
