@@ -1,8 +1,10 @@
 // Animates a sprite sheet on a Screen without a window: one sprite steps
 // through the eight frames of a sheet (a spinning, growing ring) while it
-// crosses the picture, and each composed frame is saved as
-// spritesheet-0.png ... spritesheet-7.png. Each change is one call: the
-// sprite marks what it changes for the next frame itself.
+// crosses the picture, its reflection on the floor below follows it (the
+// same frames mirrored, squashed to half their height and tinted), and each
+// composed frame is saved as spritesheet-0.png ... spritesheet-7.png. Each
+// change is one call: a sprite marks what it changes for the next frame
+// itself.
 
 #include <tessary/tessary.h>
 
@@ -76,8 +78,16 @@ int main() {
     Screen screen(window, kWidth, kHeight, fixedWorkers(2));
     screen.setBackground(Color::rgb(20, 24, 40));
     screen.createFillRectSprite(1, Rect{0, kHeight - 20, kWidth, kHeight}, 0, Color::rgb(60, 70, 90))->show();
-    const std::shared_ptr<ImageSprite> ring = screen.createImageSprite(2, 4, 30, 1, makeSheet(), frameRect(0));
+    const std::shared_ptr<Image> sheet = makeSheet();
+    const std::shared_ptr<ImageSprite> ring = screen.createImageSprite(2, 4, 30, 1, sheet, frameRect(0));
     ring->show();
+    const std::shared_ptr<ImageSprite> reflection =
+        screen.createImageSprite(3, 4, kHeight - 18, 1, sheet, frameRect(0));
+    reflection->setFlip(Flip::Vertical);
+    reflection->setDestinationSize(kFrameSize, kFrameSize / 2);
+    reflection->setFilter(Filter::Bilinear);
+    reflection->setTint(Color::rgba(140, 160, 255, 100));
+    reflection->show();
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -102,6 +112,8 @@ int main() {
         }
         ring->setSourceRect(frameRect(saved));
         ring->setPosition(4 + saved * 18, 30 - saved * 2);
+        reflection->setSourceRect(frameRect(saved));
+        reflection->setPosition(4 + saved * 18, kHeight - 18);
         return false;
     });
     screen.invalidateAll();
