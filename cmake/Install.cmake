@@ -5,7 +5,7 @@
 #
 # Four components, so that a distribution can split them (and `cmake --install
 # --component <name>` installs one):
-#   Runtime      the shared library (libtessary.so.0.3 and its SONAME link)
+#   Runtime      the shared library (libtessary.so.0.4 and its SONAME link)
 #   Development  headers, the link-time libtessary.so link or the static
 #                libraries, the CMake package and the pkg-config files
 #   Docs         README, CHANGELOG, LICENSE and, when built, the HTML reference
@@ -49,7 +49,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/TessaryConfig.
   INSTALL_DESTINATION ${TESSARY_CMAKE_INSTALL_DIR})
 # The ABI promise, as find_package(Tessary <version>) sees it: while the major
 # version is 0 a minor release may break the API and the ABI, so a request is
-# met only by the same minor version (0.3 by 0.3.x, never by 0.4); from 1.0 by
+# met only by the same minor version (0.4 by 0.4.x, never by 0.5); from 1.0 by
 # the same major version.
 if(PROJECT_VERSION_MAJOR EQUAL 0)
   set(_tessary_compatibility SameMinorVersion)
