@@ -36,10 +36,11 @@ struct RectJoining {
     // Two rectangles are drawn as their bounding box when it holds at most
     // this many pixels more than the two together, per row of the band:
     // walking the commands, calling the kernels and presenting once more
-    // costs about what copying and blending a gap of this many columns does
-    // (measured with small moving sprites over a picture: 256 drew 5-10 %
-    // more frames than 32, and no fewer anywhere).
-    static constexpr int64_t kSlackColumns = 256;
+    // costs about what drawing a gap of this many columns does. Measured:
+    // small sprites moving over a picture (one layer in the gaps) drew 5-10 %
+    // more frames with 128 or 256 than with 32; a million small sprites
+    // (many layers in the gaps) 3 % fewer with 128 and 9 % fewer with 256.
+    static constexpr int64_t kSlackColumns = 128;
 
     // Whether a and b (both inside one band of bandHeight rows) are kept as
     // their bounding box: always when they overlap, since the set stays
