@@ -32,7 +32,7 @@ int32_t nextRandom() { return static_cast<int32_t>(std::rand()); }
 }  // namespace
 
 Scene::Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight,
-             CursorSource cursor, tessary::WorkerCount workerCount, ImageSource images)
+             CursorSource cursor, tessary::WorkerCount workerCount, ImageSource images, const ScreenHook& beforeStart)
     : dc_(std::move(dc)), cursor_(std::move(cursor)) {
     if (!dc_) throw std::invalid_argument("Scene needs a device context");
     if (!cursor_) throw std::invalid_argument("Scene needs a cursor source");
@@ -41,6 +41,7 @@ Scene::Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, i
     if (!images) images = [](const char* fileName) { return tessary::loadImageFile(fileName); };
     createSprites(images);
     screen_->addFrameCallback([this](tessary::Screen&) { return update(); });
+    if (beforeStart) beforeStart(*screen_);
     screen_->start();
 }
 

@@ -42,6 +42,10 @@ public:
     // Reads one of the demo's image files by its name and throws what
     // tessary::loadImageFile throws; left empty, it is loadImageFile.
     using ImageSource = std::function<std::shared_ptr<tessary::Image>(const char* fileName)>;
+    // Called with the Screen once the demo's own frame callback is added,
+    // before the frame thread starts: a program that watches the demo's
+    // passes adds its own callback here, so that it sees the first one.
+    using ScreenHook = std::function<void(tessary::Screen&)>;
 
     static constexpr int32_t kFollowerId = 40;
     static constexpr int32_t kFlakeCount = 900;
@@ -52,7 +56,8 @@ public:
     // Errors (a missing or bad image file, a refused thread) leave the
     // constructor as they were raised, and what was built is released.
     Scene(std::shared_ptr<tessary::IDeviceContext> dc, int32_t clientWidth, int32_t clientHeight, CursorSource cursor,
-          tessary::WorkerCount workerCount = tessary::onePerProcessor(), ImageSource images = nullptr);
+          tessary::WorkerCount workerCount = tessary::onePerProcessor(), ImageSource images = nullptr,
+          const ScreenHook& beforeStart = nullptr);
     // Stops the frame thread and all workers before anything is released.
     ~Scene();
     Scene(const Scene&) = delete;

@@ -14,21 +14,21 @@ HeadlessDemo::HeadlessDemo(WorkerCount workers, MemoryDeviceContext::Recording r
     // the same flakes and the same moves, as every start of the program does.
     std::srand(1);
     std::shared_ptr<Control> control = control_;
-    WorkerCount heldAtStart = [control, workers] {
+    // The first update waits for run(): the first frame shows the scene as
+    // built, and nothing moves before the clock starts. (The frame thread
+    // holds the frame lock there, and the start returns before it, so the
+    // wait is in the update and not in the thread's set-up.)
+    Scene::CursorSource cursor = [control] {
         std::unique_lock<std::mutex> lock(control->mutex);
         control->changed.wait(lock, [&] { return control->started; });
-        return workers();
-    };
-    Scene::CursorSource cursor = [control] {
-        std::lock_guard<std::mutex> lock(control->mutex);
         if (control->updateObserver && control->passes < control->target) {
             control->updateObserver(control->passes + 1);
         }
         return kCursor;
     };
-    scene_ = std::make_unique<Scene>(window_, kWidth, kHeight, std::move(cursor), std::move(heldAtStart));
     try {
-        observePasses();
+        scene_ = std::make_unique<Scene>(window_, kWidth, kHeight, std::move(cursor), std::move(workers), nullptr,
+                                         [control](Screen& screen) { observePasses(control, screen); });
     } catch (...) {
         // The Scene's destructor waits for its frame thread, which waits for the start.
         release();
@@ -36,10 +36,9 @@ HeadlessDemo::HeadlessDemo(WorkerCount workers, MemoryDeviceContext::Recording r
     }
 }
 
-void HeadlessDemo::observePasses() {
-    std::shared_ptr<Control> control = control_;
-    // Registered after the Scene's own callback, so it sees each pass after the update.
-    scene_->getScreen()->addFrameCallback([control](Screen& screen) {
+void HeadlessDemo::observePasses(const std::shared_ptr<Control>& control, Screen& screen) {
+    // Added after the Scene's own callback, so it sees each pass after the update.
+    screen.addFrameCallback([control](Screen& calling) {
         std::unique_lock<std::mutex> lock(control->mutex);
         if (control->passes >= control->target) return false;
         const uint64_t pass = ++control->passes;
@@ -47,7 +46,7 @@ void HeadlessDemo::observePasses() {
         if (pass == control->target) {
             // The workers may still be drawing this pass's frame: the window
             // shows all of it before whoever waits reads it.
-            screen.finishFrame();
+            calling.finishFrame();
             control->changed.notify_all();
             control->changed.wait(lock, [&] { return control->released; });
         }

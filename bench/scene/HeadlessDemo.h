@@ -35,7 +35,7 @@ public:
     using UpdateObserver = std::function<void(uint64_t pass)>;
 
     // Starts the random sequence afresh, as a new process would, and builds
-    // the Scene; its frame thread waits for run(). Reads the image files from
+    // the Scene; its first update waits for run(). Reads the image files from
     // the current directory; throws what the Scene throws.
     HeadlessDemo(WorkerCount workers, MemoryDeviceContext::Recording recording);
     // Lets the frame thread go and stops it, with every worker.
@@ -51,7 +51,9 @@ public:
     MemoryDeviceContext& getWindow() { return *window_; }
 
 private:
-    void observePasses();
+    struct Control;
+    // Counts the passes after the Scene's update and hands them to the observer.
+    static void observePasses(const std::shared_ptr<Control>& control, Screen& screen);
     // Lets the frame thread start and end its last observed pass; observes nothing more.
     void release();
 
@@ -59,7 +61,7 @@ private:
     struct Control {
         std::mutex mutex;
         std::condition_variable changed;
-        bool started = false;   // the frame thread may begin its loop
+        bool started = false;   // the first update may run
         bool released = false;  // the last observed pass may end
         uint64_t passes = 0;    // passes ended so far
         uint64_t target = 0;
