@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
-#include <stdexcept>
 #include "platform/ScopeExit.h"
 
 namespace tessary {
