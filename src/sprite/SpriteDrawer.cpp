@@ -128,10 +128,12 @@ bool SpriteDrawer::isDirty() const {
 }
 
 uint64_t SpriteDrawer::getBackgroundFillCount() const {
-    return state_->backgroundFills.load(std::memory_order_relaxed);
+    return state_->totals.backgroundFills.load(std::memory_order_relaxed);
 }
 
-uint64_t SpriteDrawer::getCommandDrawCount() const { return state_->commandDraws.load(std::memory_order_relaxed); }
+uint64_t SpriteDrawer::getCommandDrawCount() const {
+    return state_->totals.commandDraws.load(std::memory_order_relaxed);
+}
 
 void SpriteDrawer::State::checkBandIndex(uint32_t index) const {
     if (index >= layout.getBandCount()) {
@@ -364,10 +366,14 @@ void SpriteDrawer::drawBand(uint32_t index, IImage& target) const {
     const State& s = *state_;
     s.checkBandIndex(index);
     if (!s.dirty.frameDraws()) return;
-    for (const Rect& dirtyRect : s.dirty.getFrameRects(index)) s.drawRect(*s.drawing, index, dirtyRect, target);
+    State::BandWork work;
+    for (const Rect& dirtyRect : s.dirty.getFrameRects(index)) s.drawRect(*s.drawing, index, dirtyRect, target, work);
+    if (work.commandDraws != 0) s.totals.commandDraws.fetch_add(work.commandDraws, std::memory_order_relaxed);
+    if (work.backgroundFills != 0) s.totals.backgroundFills.fetch_add(work.backgroundFills, std::memory_order_relaxed);
 }
 
-void SpriteDrawer::State::drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target) const {
+void SpriteDrawer::State::drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target,
+                                   BandWork& work) const {
     // An empty clip would clip nothing at all: the kernels would then draw the
     // whole band, outside the area that is presented.
     if (isEmpty(dirtyRect)) return;
@@ -377,17 +383,16 @@ void SpriteDrawer::State::drawRect(const Snapshot& drawn, uint32_t index, const 
     const ClipContext context{
         Rect{dirtyRect.left, dirtyRect.top - bandTop, dirtyRect.right, dirtyRect.bottom - bandTop}, Point{0, -bandTop}};
 
-    // Counted per rectangle, so that workers meet on the counter once a rectangle.
     uint64_t draws = 0;
     if (!drawn.index.isUsable()) {
-        draws = drawEveryVisible(drawn, dirtyRect, context, target);
+        draws = drawEveryVisible(drawn, dirtyRect, context, target, work);
     } else {
         const TileSpan tiles = layout.getTileSpan(dirtyRect);
         if (tiles.end - tiles.first > kMaxMergedTiles) {
             const auto makeWalk = [&] {
                 return ListWalk<BandEntry>(drawn.index.getBandEntries(index), drawn.commands.data(), dirtyRect);
             };
-            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target);
+            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target, work);
         } else {
             static const EntryList none;
             const EntryList& second =
@@ -396,15 +401,15 @@ void SpriteDrawer::State::drawRect(const Snapshot& drawn, uint32_t index, const 
                 return MergedWalk<BandEntry>(drawn.index.getTileEntries(index, tiles.first), second,
                                              drawn.commands.data(), dirtyRect);
             };
-            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target);
+            draws = drawWalk(drawn, makeWalk, dirtyRect, context, target, work);
         }
     }
-    commandDraws.fetch_add(draws, std::memory_order_relaxed);
+    work.commandDraws += draws;
 }
 
 template <class MakeWalk>
 uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& makeWalk, const Rect& dirtyRect,
-                                       const ClipContext& context, IImage& target) const {
+                                       const ClipContext& context, IImage& target, BandWork& work) const {
     const std::vector<DrawCommand>& commands = drawn.commands;
     // Only an entry whose columns span the rectangle's can cover it, so the
     // search reads few commands besides the ones that are drawn anyway.
@@ -428,7 +433,7 @@ uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& ma
     uint64_t draws = 0;
     if (entry == nullptr) {
         if (cover == kKeptEntries) {
-            drawBackground(context, dirtyRect, target);
+            drawBackground(context, dirtyRect, target, work);
             cover = 0;
         }
         for (std::size_t k = cover; k < count; ++k)
@@ -445,7 +450,7 @@ uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& ma
         // Both walks hand out the same entries in the same order.
         while (entry->slot != topCover->slot) entry = again.take();
     } else {
-        drawBackground(context, dirtyRect, target);
+        drawBackground(context, dirtyRect, target, work);
     }
     for (; entry != nullptr; entry = again.take())
         draws += drawCommand(commands[entry->slot], dirtyRect, context, target);
@@ -453,14 +458,14 @@ uint64_t SpriteDrawer::State::drawWalk(const Snapshot& drawn, const MakeWalk& ma
 }
 
 uint64_t SpriteDrawer::State::drawEveryVisible(const Snapshot& drawn, const Rect& dirtyRect, const ClipContext& context,
-                                               IImage& target) const {
+                                               IImage& target, BandWork& work) const {
     const std::size_t count = drawn.commands.size();
     std::size_t first = count;
     for (std::size_t k = count; k-- > 0 && first == count;) {
         if (drawn.states[k].visible && coversOpaquely(drawn.commands[k], dirtyRect)) first = k;
     }
     if (first == count) {
-        drawBackground(context, dirtyRect, target);
+        drawBackground(context, dirtyRect, target, work);
         first = 0;
     }
     uint64_t draws = 0;
@@ -470,10 +475,11 @@ uint64_t SpriteDrawer::State::drawEveryVisible(const Snapshot& drawn, const Rect
     return draws;
 }
 
-void SpriteDrawer::State::drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target) const {
+void SpriteDrawer::State::drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target,
+                                         BandWork& work) const {
     if (!frameHasBackground) return;
     fill(frameBackground, &context, target, BlendMode::Normal, dirtyRect, 255);
-    backgroundFills.fetch_add(1, std::memory_order_relaxed);
+    ++work.backgroundFills;
 }
 
 bool SpriteDrawer::State::drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,

@@ -73,19 +73,28 @@ struct SpriteDrawer::State {
     // entries as they are now.
     bool newestFollows(const SpriteManager& manager) const;
 
+    // What drawing one band did, counted by the thread that draws it and
+    // added to the drawer's totals once a band: several threads adding once
+    // a rectangle would pass the counters' cache line between processors
+    // hundreds of times a frame.
+    struct BandWork {
+        uint64_t commandDraws = 0;
+        uint64_t backgroundFills = 0;
+    };
+
     // Composes one dirty rectangle of band `index`, with itself as the clip.
-    void drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target) const;
+    void drawRect(const Snapshot& drawn, uint32_t index, const Rect& dirtyRect, IImage& target, BandWork& work) const;
     // Draws the commands that fresh walks (makeWalk()) hand out, in drawing
     // order from the band index, that reach the dirty rectangle: from the
     // topmost one that covers it opaquely, or else the background first
     // where set. Returns how many were drawn.
     template <class MakeWalk>
     uint64_t drawWalk(const Snapshot& drawn, const MakeWalk& makeWalk, const Rect& dirtyRect,
-                      const ClipContext& context, IImage& target) const;
+                      const ClipContext& context, IImage& target, BandWork& work) const;
     // The same over every visible command, for a snapshot without an index.
-    uint64_t drawEveryVisible(const Snapshot& drawn, const Rect& dirtyRect, const ClipContext& context,
-                              IImage& target) const;
-    void drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target) const;
+    uint64_t drawEveryVisible(const Snapshot& drawn, const Rect& dirtyRect, const ClipContext& context, IImage& target,
+                              BandWork& work) const;
+    void drawBackground(const ClipContext& context, const Rect& dirtyRect, IImage& target, BandWork& work) const;
     // True when the command reached the dirty rectangle and went to the kernels.
     bool drawCommand(const DrawCommand& command, const Rect& dirtyRect, const ClipContext& context,
                      IImage& target) const;
@@ -127,8 +136,13 @@ struct SpriteDrawer::State {
     // The drawer itself, which sprites link to.
     const SpriteDrawer* self = nullptr;
 
-    mutable std::atomic<uint64_t> backgroundFills{0};
-    mutable std::atomic<uint64_t> commandDraws{0};
+    // Written by the drawing threads; on a cache line of their own, so that
+    // their writes do not move what the threads read while they draw.
+    struct alignas(64) Totals {
+        std::atomic<uint64_t> backgroundFills{0};
+        std::atomic<uint64_t> commandDraws{0};
+    };
+    mutable Totals totals;
 };
 
 }  // namespace tessary
