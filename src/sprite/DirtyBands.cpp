@@ -141,18 +141,14 @@ void DirtyBands::invalidate(const Rect& oldArea, const Rect& newArea) {
         invalidate(newArea);
         return;
     }
-    const uint32_t bandHeight = layout_.getBandHeight();
-    const Rect box = unite(oldVisible, newVisible);
-    const uint64_t first = static_cast<uint64_t>(box.top) / bandHeight;
-    const uint64_t end =
-        std::min<uint64_t>(pendingBands_.size(), (static_cast<uint64_t>(box.bottom) + bandHeight - 1) / bandHeight);
-    for (uint64_t i = first; i < end; ++i) {
-        const Rect band = layout_.getBandArea(static_cast<uint32_t>(i));
+    const BandSpan bands = layout_.getBandSpan(unite(oldVisible, newVisible));
+    for (uint32_t i = bands.first; i < bands.end; ++i) {
+        const Rect band = layout_.getBandArea(i);
         const Rect oldPart = intersect(oldVisible, band);
         const Rect newPart = intersect(newVisible, band);
         // unite() takes an empty operand as nothing.
         const Rect part = unite(coversPixels(oldPart) ? oldPart : Rect{}, coversPixels(newPart) ? newPart : Rect{});
-        if (!isEmpty(part)) addPending(static_cast<uint32_t>(i), part);
+        if (!isEmpty(part)) addPending(i, part);
     }
     pending_ = true;
 }

@@ -1,7 +1,6 @@
 #include <tessary/sprite/FillRectSprite.h>
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -32,10 +31,7 @@ void FillRectSprite::setRect(const Rect& rect) {
 }
 
 void FillRectSprite::setColor(const Color& color) {
-    if (color.kind == color_.kind &&
-        std::equal(std::begin(color.components), std::end(color.components), std::begin(color_.components))) {
-        return;
-    }
+    if (color == color_) return;
     color_ = color;
     changed(drawsSomething(), rect_);
 }

@@ -1,7 +1,6 @@
 #include <tessary/sprite/ImageSprite.h>
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -119,10 +118,7 @@ void ImageSprite::setTint(const Color& tint) {
         throw std::invalid_argument("ImageSprite::setTint: unknown colour kind " +
                                     std::to_string(static_cast<int32_t>(tint.kind)));
     }
-    if (tint.kind == tint_.kind &&
-        std::equal(std::begin(tint.components), std::end(tint.components), std::begin(tint_.components))) {
-        return;
-    }
+    if (tint == tint_) return;
     // Another kind of the same colour, such as grey 255 for white, draws the same.
     const bool drawsTheSame =
         (tint.pack() & 0x00FFFFFFu) == (tint_.pack() & 0x00FFFFFFu) && tint.getAlpha() == tint_.getAlpha();

@@ -31,6 +31,15 @@ struct SampleBytes {
     int byte[4];
 };
 
+// A sample tinted: alpha 255 for a source without alpha, then each byte
+// times its tint component's weight, >> 8.
+inline void modelTint(SampleBytes& s, const Color& tint, bool sourceAlpha) {
+    const uint32_t packed = tint.pack();
+    const int component[4] = {int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF), tint.getAlpha()};
+    if (!sourceAlpha) s.byte[3] = 255;
+    for (int c = 0; c < 4; ++c) s.byte[c] = (s.byte[c] * toWeight(component[c])) >> 8;
+}
+
 inline SampleBytes readBytes(const TestImage& source, int64_t u, int64_t v) {
     const SourcePixel s = readSource(source, static_cast<int32_t>(u), static_cast<int32_t>(v));
     return {{s.channel[0], s.channel[1], s.channel[2], s.byte3}};
@@ -106,9 +115,6 @@ inline void modelTransformedBlit(const ClipContext* context, const TestImage& so
     const bool flipX = (static_cast<int>(transform.flip) & 1) != 0;
     const bool flipY = (static_cast<int>(transform.flip) & 2) != 0;
     const bool neutral = isNeutralTint(tint);
-    const uint32_t packed = tint.pack();
-    const int tintComponent[4] = {int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF),
-                                  tint.getAlpha()};
     const bool sourceAlpha = hasAlpha(source.getFormat());
     const bool sampleAlpha = sourceAlpha || tint.getAlpha() < 255;
     const int opacityWeight = opacity < 255 ? toWeight(opacity) : -1;
@@ -118,10 +124,7 @@ inline void modelTransformedBlit(const ClipContext* context, const TestImage& so
         for (int64_t x = l; x < r; ++x) {
             const AxisSample u = modelAxis(x - placedLeft, sw, dw, flipX, transform.filter);
             SampleBytes s = modelSample(source, sr, u, v);
-            if (!neutral) {
-                if (!sourceAlpha) s.byte[3] = 255;
-                for (int c = 0; c < 4; ++c) s.byte[c] = (s.byte[c] * toWeight(tintComponent[c])) >> 8;
-            }
+            if (!neutral) modelTint(s, tint, sourceAlpha);
             modelPixel(target.pixel(int32_t(x), int32_t(y)), SourcePixel{{s.byte[0], s.byte[1], s.byte[2]}, s.byte[3]},
                        mode, isVectorColumn(rowAddress, int32_t(l), int32_t(r), int32_t(x)),
                        sampleAlpha ? s.byte[3] : -1, opacityWeight);

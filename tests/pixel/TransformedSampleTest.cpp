@@ -26,12 +26,9 @@ uint32_t modelTintedSample(const TestImage& source, const BlitTransform& transfo
     const AxisSample u = modelAxis(column, sr.right - sr.left, width, (flip & 1) != 0, transform.filter);
     const AxisSample v = modelAxis(row, sr.bottom - sr.top, height, (flip & 2) != 0, transform.filter);
     SampleBytes s = modelSample(source, sr, u, v);
-    if (!hasAlpha(source.getFormat())) s.byte[3] = 255;
-    const uint32_t packed = transform.tint.pack();
-    const int tint[4] = {int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF),
-                         transform.tint.getAlpha()};
+    modelTint(s, transform.tint, hasAlpha(source.getFormat()));
     uint32_t pixel = 0;
-    for (int c = 0; c < 4; ++c) pixel |= uint32_t((s.byte[c] * toWeight(tint[c])) >> 8) << (8 * c);
+    for (int c = 0; c < 4; ++c) pixel |= uint32_t(s.byte[c]) << (8 * c);
     return pixel;
 }
 

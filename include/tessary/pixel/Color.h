@@ -54,4 +54,13 @@ struct TESSARY_API Color {
     }
 };
 
+/// The same kind and the same components: grey 255 and white of kind Rgb are
+/// different colours here, though they pack alike.
+constexpr bool operator==(const Color& a, const Color& b) {
+    return a.kind == b.kind && a.components[0] == b.components[0] && a.components[1] == b.components[1] &&
+           a.components[2] == b.components[2] && a.components[3] == b.components[3];
+}
+/// Not the same colour, as operator== tells.
+constexpr bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+
 }  // namespace tessary
