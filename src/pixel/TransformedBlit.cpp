@@ -293,28 +293,43 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
         return tables.blit[kernels::blitKernelIndex(mode, opacity < 255, sampleFormat)];
     };
 
-    // Unscaled and untinted, every sample is a source pixel as it is: the
-    // blit kernels read the source itself, bottom to top when flipped so.
     const bool flipsX = (flip & 1) != 0;
     const bool flipsY = (flip & 2) != 0;
-    if (sourceWidth == width && sourceHeight == height && !flipsX && isNeutralTint(transform.tint)) {
+    const bool tinted = !isNeutralTint(transform.tint);
+    const PixelFormat sampleFormat =
+        hasAlpha(format) || transform.tint.getAlpha() < 255 ? PixelFormat::Bgra32 : PixelFormat::Bgrx32;
+
+    // Unscaled, every sample is a source pixel: the blit kernels read the
+    // source itself, bottom to top when flipped so, and a 32-bit one also
+    // right to left or tinted as they read it. Other formats are mirrored
+    // or tinted through the samples.
+    if (sourceWidth == width && sourceHeight == height && ((!flipsX && !tinted) || bytesPerPixel(format) == 4)) {
         const int64_t row = flipsY ? sourceRect.bottom - 1 - (visible.top - placement.top)
                                    : sourceRect.top + (visible.top - placement.top);
-        const auto column = static_cast<int32_t>(sourceRect.left + (visible.left - placement.left));
+        const auto column = static_cast<int32_t>(flipsX ? sourceRect.right - 1 - (visible.left - placement.left)
+                                                        : sourceRect.left + (visible.left - placement.left));
+        const auto draw = [&](const IImage& rows, const Point& first) {
+            if (!flipsX && !tinted) {
+                mixOf(format)(rows, target, visible, first, opacityWeight);
+                return;
+            }
+            const auto view = static_cast<kernels::SourceView>((flipsX ? 1 : 0) | (tinted ? 2 : 0));
+            const bool weighsAlpha = sampleFormat == PixelFormat::Bgra32;
+            tables.viewedBlit[kernels::viewedKernelIndex(view, mode, opacity < 255, weighsAlpha)](
+                rows, target, visible, first, opacityWeight, tintWeights(transform.tint, format));
+        };
         if (!flipsY) {
-            mixOf(format)(source, target, visible, Point{column, static_cast<int32_t>(row)}, opacityWeight);
+            draw(source, Point{column, static_cast<int32_t>(row)});
             return;
         }
         ImageReadLock sourceLock(source);
         const int32_t pitch = source.getPitch();
-        const RowsView bottomUp(sourceLock.pixels() + row * pitch, source.getWidth(), visible.bottom - visible.top,
-                                format, -pitch);
-        mixOf(format)(bottomUp, target, visible, Point{column, 0}, opacityWeight);
+        draw(RowsView(sourceLock.pixels() + row * pitch, source.getWidth(), visible.bottom - visible.top, format,
+                      -pitch),
+             Point{column, 0});
         return;
     }
 
-    const PixelFormat sampleFormat =
-        hasAlpha(format) || transform.tint.getAlpha() < 255 ? PixelFormat::Bgra32 : PixelFormat::Bgrx32;
     const SampledRequest request{source,
                                  target,
                                  transform,

@@ -122,6 +122,40 @@ TEST_P(TransformedBlitOnPath, OneToOneIsTheBlit) {
     }
 }
 
+// Unscaled but mirrored or tinted: a 32-bit source is read right to left or
+// tinted by the blit kernels themselves, so every row width (narrow rows,
+// heads, bodies and tails at each target alignment) and every member meets
+// the model; the narrower formats take the samples' way and are here too.
+TEST_P(TransformedBlitOnPath, OneToOneMirroredOrTintedMatchesTheModel) {
+    std::mt19937 random(5150);
+    const Color tints[] = {Color::gray(255), Color::rgb(255, 96, 64), Color::rgba(90, 255, 200, 140)};
+    for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+        const auto format = static_cast<PixelFormat>(f);
+        TestImage source(45, 4, format, random() % 16);
+        randomizeBytes(source, random);
+        for (int32_t width = 1; width <= 41; ++width)
+            for (int32_t m = 0; m < kBlendModeCount; ++m)
+                for (const uint8_t opacity : {uint8_t{255}, uint8_t{183}}) {
+                    const auto mode = static_cast<BlendMode>(m);
+                    const int32_t sourceLeft = static_cast<int32_t>(random() % (46 - width));
+                    const auto flip = static_cast<Flip>(1 + random() % 3);
+                    const Color tint = tints[random() % 3];
+                    const BlitTransform transform =
+                        transformOf({sourceLeft, 1, sourceLeft + width, 4}, Filter::Nearest, flip, tint);
+                    const auto left = static_cast<int32_t>(random() % 5) - 1;
+                    const Rect rect{left, 0, left + width, 3};
+                    TestImage actual(48, 3, PixelFormat::Bgrx32, 4 * (random() % 4));
+                    randomizeBytes(actual, random);
+                    TestImage expected = actual;
+                    blitTransformed(GetParam(), nullptr, source, actual, mode, rect, transform, opacity);
+                    modelTransformedBlit(nullptr, source, expected, mode, rect, transform, opacity);
+                    ASSERT_EQ(compareTargets(expected, actual), "")
+                        << "format " << f << ", width " << width << ", mode " << m << ", opacity " << int(opacity)
+                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack();
+                }
+    }
+}
+
 TEST_P(TransformedBlitOnPath, RequestsThatDrawNothing) {
     const TestImage source(6, 4, PixelFormat::Bgra32);
     const TestImage badFormat(6, 4, static_cast<PixelFormat>(5));

@@ -21,7 +21,10 @@
 #include "pixel/kernels/KernelArea.h"
 #include "pixel/kernels/KernelTables.h"
 #include "pixel/kernels/PixelWord.h"
+#include "pixel/kernels/SampleOps.h"
+#include "pixel/kernels/SampleTables.h"
 #include "pixel/kernels/SourceReader.h"
+#include "pixel/kernels/SourceView.h"
 #include "pixel/kernels/StoreRun.h"
 
 #include "pixel/kernels/TargetIsa.h"

@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include <tessary/pixel/PixelFormat.h>
 #include "pixel/kernels/Avx512Vector.h"
 #include "pixel/kernels/RowTraversal.h"
+#include "pixel/kernels/SampleTables.h"
+#include "pixel/kernels/SourceView.h"
 #include "pixel/kernels/VectorOps.h"
 
 namespace tessary::kernels {
@@ -100,6 +103,56 @@ struct RowEnds {
     }
 };
 
+// Lane i of the result: lane last - i of v (lanes past last: any).
+inline Avx512Half::Reg turnAround(Avx512Half::Reg v, int last) {
+    return _mm256_permutevar8x32_epi32(v, _mm256_sub_epi32(_mm256_set1_epi32(last), Avx512Half::laneIndices()));
+}
+inline Avx512Wide::Reg turnAround(Avx512Wide::Reg v, int last) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_sub_epi32(_mm512_set1_epi32(last), lanes), v);
+}
+
+// The source pixels a blit body reads, through its view. A reversed register
+// is loaded as its pixels lie in memory, ending at the one shown in its first
+// lane, and turned around; masked, it reads exactly the pixels it shows.
+template <PixelFormat Format, SourceView View>
+struct ViewedPixels {
+    // Lanes 0 .. count - 1: the pixels shown from the one at p on.
+    template <class V>
+    static typename V::Reg run(const uint8_t* p, int count) {
+        if constexpr (isReversed(View)) {
+            if (count == V::kPixels) return V::reverse(V::loadUnaligned(backBy(p, (V::kPixels - 1) * 4)));
+            return into<V>(p, 0, count);
+        } else {
+            return readPixels<V, Format>(p, count);
+        }
+    }
+
+    // Lanes first .. first + count - 1, where lane 0 would show the pixel at lane0.
+    template <class V>
+    static typename V::Reg into(const uint8_t* lane0, int first, int count) {
+        if constexpr (isReversed(View)) {
+            const int last = first + count - 1;
+            return turnAround(V::loadPixels(backBy(lane0, last * 4), V::lanes(0, count)), last);
+        } else {
+            static_assert(std::is_same_v<V, Avx512Half>, "forward reads into lanes are 256-bit");
+            return readPixelsInto<Format>(lane0, first, count);
+        }
+    }
+
+    // A wide row's head and tail, laid out as RowEnds does.
+    static Avx512Wide::Reg ends(const RowEnds& ends, const uint8_t* head, const uint8_t* tail) {
+        if constexpr (isReversed(View)) {
+            const Avx512Half::Reg headPixels =
+                into<Avx512Half>(shownAt<Format, View>(head, -ends.headOffset), ends.headOffset, ends.headCount);
+            const Avx512Half::Reg tailPixels = into<Avx512Half>(tail, 0, ends.tailCount);
+            return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(headPixels), tailPixels, 1);
+        } else {
+            return ends.readSource<Format>(head, tail);
+        }
+    }
+};
+
 struct Avx512Path {
     static constexpr bool kRuns = true;
     static constexpr int32_t kNarrowRowMinPixels = 1;
@@ -160,34 +213,38 @@ struct Avx512Path {
         Half::Reg exactWeight_;
     };
 
-    template <BlendMode Mode, PixelFormat Format, Weighting W>
+    template <BlendMode Mode, PixelFormat Format, Weighting W, SourceView View>
     class BlitBody {
+        using Source = ViewedPixels<Format, View>;
+
     public:
-        explicit BlitBody(int opacityWeight)
+        BlitBody(int opacityWeight, const TintWeights& tint)
             : wideWeights_(opacityWeight),
               wideExactWeights_(opacityWeight),
               splitWeights_(opacityWeight),
-              exactWeights_(opacityWeight) {}
+              exactWeights_(opacityWeight),
+              wideTint_(tint),
+              tint_(tint) {}
 
         void groups(uint8_t* p, const uint8_t* source, int32_t groups) const {
-            constexpr int kSourceBytes = bytesPerPixel(Format);
-            for (; groups >= 2; groups -= 2, p += 64, source += 16 * kSourceBytes) {
-                const Wide::Reg s = readPixels<Wide, Format>(source, 16);
+            for (; groups >= 2; groups -= 2, p += 64, source = shownAt<Format, View>(source, 16)) {
+                const Wide::Reg s = wideTint_.apply(Source::template run<Wide>(source, 16));
                 Wide::store(p, compose<Wide, Mode, W>(s, Wide::load(p), wideWeights_.of(s)));
             }
             if (groups != 0) {
-                const Half::Reg s = readPixels<Half, Format>(source, 8);
+                const Half::Reg s = tint_.apply(Source::template run<Half>(source, 8));
                 Half::store(p, compose<Half, Mode, W>(s, Half::load(p), splitWeights_.of(s)));
             }
         }
 
         template <Run Which>
         void exactRun(uint8_t* p, const uint8_t* source, int32_t count) const {
-            constexpr int kSourceBytes = bytesPerPixel(Format);
-            for (; count > 0; count -= Half::kPixels, p += Half::kPixels * 4, source += Half::kPixels * kSourceBytes) {
+            for (; count > 0;
+                 count -= Half::kPixels, p += Half::kPixels * 4, source = shownAt<Format, View>(source, Half::kPixels)) {
                 const RunRegister<Which> r(count);
                 uint8_t* const base = backBy(p, r.offset * 4);
-                const Half::Reg s = readPixelsInto<Format>(backBy(source, r.offset * kSourceBytes), r.first, r.count);
+                const Half::Reg s = tint_.apply(
+                    Source::template into<Half>(shownAt<Format, View>(source, -r.offset), r.first, r.count));
                 Half::storePixels(
                     base, r.mask(),
                     compose<Half, Mode, W, Rounding::Exact>(s, Half::loadPixels(base, r.mask()), exactWeights_.of(s)));
@@ -197,7 +254,7 @@ struct Avx512Path {
         // One register for the whole row.
         void narrowRow(uint8_t* p, const uint8_t* source, int32_t count, int32_t bodyFirst, int32_t bodyPixels) const {
             const __mmask16 pixels = Wide::lanes(0, count);
-            const Wide::Reg s = readPixels<Wide, Format>(source, count);
+            const Wide::Reg s = wideTint_.apply(Source::template run<Wide>(source, count));
             const Wide::Reg d = Wide::loadPixels(p, pixels);
             Wide::storePixels(
                 p, pixels,
@@ -207,7 +264,7 @@ struct Avx512Path {
         void exactEnds(uint8_t* head, const uint8_t* headSource, int32_t headCount, uint8_t* tail,
                        const uint8_t* tailSource, int32_t tailCount) const {
             const RowEnds ends(headCount, tailCount);
-            const Wide::Reg s = ends.readSource<Format>(headSource, tailSource);
+            const Wide::Reg s = wideTint_.apply(Source::ends(ends, headSource, tailSource));
             ends.storeTarget(
                 head, tail,
                 compose<Wide, Mode, W, Rounding::Exact>(s, ends.loadTarget(head, tail), wideExactWeights_.of(s)));
@@ -218,6 +275,8 @@ struct Avx512Path {
         VectorWeights<Wide, kStoredWeighting<W>, Rounding::Exact> wideExactWeights_;
         VectorWeights<Half, kStoredWeighting<W>> splitWeights_;
         VectorWeights<Half, kStoredWeighting<W>, Rounding::Exact> exactWeights_;
+        VectorTint<Wide, isTinted(View)> wideTint_;
+        VectorTint<Half, isTinted(View)> tint_;
     };
 };
 

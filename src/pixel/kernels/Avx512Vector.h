@@ -80,6 +80,10 @@ struct Avx512Wide {
     static Reg andBits(Reg a, Reg b) { return _mm512_and_si512(a, b); }
     static Reg orBits(Reg a, Reg b) { return _mm512_or_si512(a, b); }
     static Reg xorBits(Reg a, Reg b) { return _mm512_xor_si512(a, b); }
+    static Reg reverse(Reg v) {
+        return _mm512_maskz_permutexvar_epi32(
+            0xFFFF, _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+    }
 };
 
 // Source bytes, as loaded, turned into pixels: each pixel's bytes are first

@@ -1,6 +1,6 @@
 #pragma once
-// The blit family: one template, specialised by blend mode, opacity and
-// source format, over a path that supplies the 8-pixel vector body.
+// The blit family: one template, specialised by blend mode, opacity, source
+// format and source view, over a path that supplies the 8-pixel vector body.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include "pixel/kernels/PathContract.h"
 #include "pixel/kernels/PixelWord.h"
 #include "pixel/kernels/RowTraversal.h"
+#include "pixel/kernels/SampleTables.h"
 #include "pixel/kernels/SourceReader.h"
+#include "pixel/kernels/SourceView.h"
 #include "pixel/kernels/StoreRun.h"
 
 namespace tessary::kernels {
@@ -26,12 +28,14 @@ constexpr Weighting blitWeighting(bool withOpacity, PixelFormat format) {
 }
 
 // Path: a kernel path (PathContract.h), whose BlitBody draws the body and,
-// as its flags say, more of each row.
-template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format>
+// as its flags say, more of each row. Format: the format the source is read
+// and weighed as; a viewed source (SourceView.h) is a 32-bit one, weighed as
+// Bgra32 when its pixels (or its tint) carry an alpha.
+template <class Path, BlendMode Mode, bool WithOpacity, PixelFormat Format, SourceView View = SourceView::Plain>
 struct BlitKernel {
     static constexpr Weighting kWeighting = blitWeighting(WithOpacity, Format);
     using Reader = SourceReader<Format>;
-    using Body = typename Path::template BlitBody<Mode, Format, kWeighting>;
+    using Body = typename Path::template BlitBody<Mode, Format, kWeighting, View>;
     static_assert(isBlitBodyOf<Path, Body>());
 
     // One target row and the source pixels it shows, as the traversal sees them.
@@ -41,8 +45,9 @@ struct BlitKernel {
         int32_t left;
         int opacityWeight;
         const Body& body;
+        const ViewReader<Format, View>& reader;
 
-        const uint8_t* sourceAt(int32_t x) const { return sourceRow + std::ptrdiff_t{x - left} * Reader::kBytes; }
+        const uint8_t* sourceAt(int32_t x) const { return shownAt<Format, View>(sourceRow, x - left); }
         template <Run Which>
         void exactRun(int32_t x, int32_t count) const {
             uint8_t* const p = row + std::ptrdiff_t{x} * 4;
@@ -51,9 +56,8 @@ struct BlitKernel {
                 body.template exactRun<Which>(p, source, count);
             } else {
                 for (int32_t i = 0; i < count; ++i)
-                    storeWord(p + i * 4,
-                              composeWord<Mode, kWeighting, Rounding::Exact>(Reader::read(source + i * Reader::kBytes),
-                                                                             loadWord(p + i * 4), opacityWeight));
+                    storeWord(p + i * 4, composeWord<Mode, kWeighting, Rounding::Exact>(
+                                             reader.read(source, i), loadWord(p + i * 4), opacityWeight));
             }
         }
         static constexpr int32_t kNarrowRowMinPixels = Path::kNarrowRowMinPixels;
@@ -73,7 +77,7 @@ struct BlitKernel {
                 body.groups(p, source, groups);
             } else {
                 for (int32_t g = 0; g < groups; ++g)
-                    body(p + g * kGroupPixels * 4, source + g * kGroupPixels * Reader::kBytes);
+                    body(p + g * kGroupPixels * 4, shownAt<Format, View>(source, g * kGroupPixels));
             }
         }
     };
@@ -88,14 +92,27 @@ struct BlitKernel {
         int32_t left;
         int opacityWeight;
         const Body& body;
+        const ViewReader<Format, View>& reader;
 
         Row at(int32_t y) const {
-            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body};
+            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body, reader};
         }
     };
 
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
+        static_assert(View == SourceView::Plain);
+        draw(source, target, area, sourcePoint, opacityWeight, TintWeights{});
+    }
+
+    // sourcePoint: the source pixel shown at the area's top-left corner.
+    static void runViewed(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
+                          int opacityWeight, const TintWeights& tint) {
+        draw(source, target, area, sourcePoint, opacityWeight, tint);
+    }
+
+    [[gnu::always_inline]] static void draw(const IImage& source, IImage& target, const Rect& area,
+                                            const Point& sourcePoint, int opacityWeight, const TintWeights& tint) {
         // A copy: the pixel stores could alias a reference, and d is read on every row.
         const Rect d = area;
         const std::ptrdiff_t sourceX = sourcePoint.x;
@@ -108,7 +125,8 @@ struct BlitKernel {
         const std::ptrdiff_t targetPitch = target.getPitch();
         const std::ptrdiff_t sourcePitch = source.getPitch();
 
-        if constexpr (Mode == BlendMode::Normal && kWeighting == Weighting::None && Format == PixelFormat::Bgrx32) {
+        if constexpr (Mode == BlendMode::Normal && kWeighting == Weighting::None && Format == PixelFormat::Bgrx32 &&
+                      View == SourceView::Plain) {
             const std::ptrdiff_t rowPixels = std::ptrdiff_t{d.right} - d.left;
             uint8_t* const first = targetPixels + d.top * targetPitch + std::ptrdiff_t{d.left} * 4;
             const uint8_t* const sourceFirst = sourcePixels + sourceY * sourcePitch + sourceX * 4;
@@ -126,28 +144,30 @@ struct BlitKernel {
                      (d.right - d.left) * 4);
         const uint8_t* const sourceTop = sourcePixels + sourceY * sourcePitch + sourceX * Reader::kBytes;
         if (isWideRequest<Path>(d.right - d.left)) {
-            drawWideRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
+            drawWideRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight, tint);
             return;
         }
-        drawRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
+        drawRows(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight, tint);
     }
 
     template <Widths RowWidths = Widths::Any>
     [[gnu::always_inline]] static void drawRows(uint8_t* targetPixels, std::ptrdiff_t targetPitch, const Rect& d,
                                                 const uint8_t* sourceTop, std::ptrdiff_t sourcePitch,
-                                                int opacityWeight) {
-        const Body body(opacityWeight);
+                                                int opacityWeight, const TintWeights& tint) {
+        const Body body(opacityWeight, tint);
+        const ViewReader<Format, View> reader{tint};
         traverseRows<RowWidths>(
             targetPixels + d.top * targetPitch, targetPitch, d,
-            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body});
+            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body, reader});
     }
 
     // See isWideRequest; flattened, because left to itself GCC calls a wide
     // body's groups() instead of inlining it, and reloads its registers.
     [[gnu::noinline, gnu::flatten]] static void drawWideRows(uint8_t* targetPixels, std::ptrdiff_t targetPitch,
                                                              const Rect d, const uint8_t* sourceTop,
-                                                             std::ptrdiff_t sourcePitch, int opacityWeight) {
-        drawRows<Widths::Wide>(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight);
+                                                             std::ptrdiff_t sourcePitch, int opacityWeight,
+                                                             const TintWeights& tint) {
+        drawRows<Widths::Wide>(targetPixels, targetPitch, d, sourceTop, sourcePitch, opacityWeight, tint);
     }
 };
 
@@ -160,6 +180,17 @@ constexpr BlitKernelTable makeBlitKernelTable(std::index_sequence<Index...>) {
 template <class Path>
 constexpr BlitKernelTable makeBlitKernelTable() {
     return makeBlitKernelTable<Path>(std::make_index_sequence<kBlitKernelCount>{});
+}
+
+template <class Path, std::size_t... Index>
+constexpr ViewedBlitKernelTable makeViewedBlitKernelTable(std::index_sequence<Index...>) {
+    return ViewedBlitKernelTable{{&BlitKernel<Path, viewedIndexMode(Index), viewedIndexWithOpacity(Index),
+                                              viewedIndexFormat(Index), viewedIndexView(Index)>::runViewed...}};
+}
+
+template <class Path>
+constexpr ViewedBlitKernelTable makeViewedBlitKernelTable() {
+    return makeViewedBlitKernelTable<Path>(std::make_index_sequence<kViewedBlitKernelCount>{});
 }
 
 }  // namespace tessary::kernels

@@ -1,6 +1,7 @@
 #pragma once
-// Both kernel families of one path, generated from their templates: every
-// member of the fill and the blit table, in the tables' index order.
+// The kernel families of one path, generated from their templates: every
+// member of the fill, the blit and the viewed blit table, in the tables'
+// index order.
 
 #include "pixel/kernels/BlitKernel.h"
 #include "pixel/kernels/FillKernel.h"
@@ -10,7 +11,7 @@ namespace tessary::kernels {
 
 template <class Path>
 constexpr KernelTables makeKernelTables() {
-    return KernelTables{makeFillKernelTable<Path>(), makeBlitKernelTable<Path>()};
+    return KernelTables{makeFillKernelTable<Path>(), makeBlitKernelTable<Path>(), makeViewedBlitKernelTable<Path>()};
 }
 
 }  // namespace tessary::kernels

@@ -13,6 +13,8 @@
 #include <tessary/pixel/IImage.h>
 #include <tessary/pixel/KernelPath.h>
 #include <tessary/pixel/PixelFormat.h>
+#include "pixel/kernels/SampleTables.h"
+#include "pixel/kernels/SourceView.h"
 
 namespace tessary::kernels {
 
@@ -31,6 +33,11 @@ using FillKernelFn = void (*)(IImage& target, const Rect& area, const FillReques
 using BlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                               int opacityWeight);
 
+// The same for a 32-bit source read through a view other than Plain;
+// sourcePoint is the source pixel shown at the area's top-left corner.
+using ViewedBlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
+                                    int opacityWeight, const TintWeights& tint);
+
 // A kernel is chosen by the blend mode, whether an opacity below 255 applies,
 // and the colour's kind (opaque or translucent) or the source's format.
 constexpr std::size_t kOpacityCases = 2;
@@ -38,8 +45,15 @@ constexpr std::size_t kColorCases = 2;
 constexpr std::size_t kFillKernelCount = std::size_t{kBlendModeCount} * kOpacityCases * kColorCases;
 constexpr std::size_t kBlitKernelCount = std::size_t{kBlendModeCount} * kOpacityCases * kPixelFormatCount;
 
+// A viewed kernel by the view, the mode, the opacity case and whether the
+// source is weighed by its alpha (Bgra32) or not (Bgrx32).
+constexpr std::size_t kViewedCases = kSourceViewCount - 1;
+constexpr std::size_t kAlphaCases = 2;
+constexpr std::size_t kViewedBlitKernelCount = kViewedCases * kBlendModeCount * kOpacityCases * kAlphaCases;
+
 using FillKernelTable = std::array<FillKernelFn, kFillKernelCount>;
 using BlitKernelTable = std::array<BlitKernelFn, kBlitKernelCount>;
+using ViewedBlitKernelTable = std::array<ViewedBlitKernelFn, kViewedBlitKernelCount>;
 
 // Fill index: (mode, opacity below 255, translucent colour).
 constexpr std::size_t fillKernelIndex(BlendMode mode, bool withOpacity, bool translucent) {
@@ -63,6 +77,25 @@ constexpr BlendMode blitIndexMode(std::size_t index) {
 constexpr bool blitIndexWithOpacity(std::size_t index) { return index / kPixelFormatCount % kOpacityCases == 1; }
 constexpr PixelFormat blitIndexFormat(std::size_t index) { return static_cast<PixelFormat>(index % kPixelFormatCount); }
 
+// Viewed index: (view other than Plain, mode, opacity below 255, weighed by alpha).
+constexpr std::size_t viewedKernelIndex(SourceView view, BlendMode mode, bool withOpacity, bool weighsAlpha) {
+    return ((static_cast<std::size_t>(view) - 1) * kBlendModeCount + static_cast<std::size_t>(mode)) * kOpacityCases *
+               kAlphaCases +
+           (withOpacity ? 1 : 0) * kAlphaCases + (weighsAlpha ? 1 : 0);
+}
+constexpr SourceView viewedIndexView(std::size_t index) {
+    return static_cast<SourceView>(index / (kBlendModeCount * kOpacityCases * kAlphaCases) + 1);
+}
+constexpr BlendMode viewedIndexMode(std::size_t index) {
+    return static_cast<BlendMode>(index / (kOpacityCases * kAlphaCases) % kBlendModeCount);
+}
+constexpr bool viewedIndexWithOpacity(std::size_t index) { return index / kAlphaCases % kOpacityCases == 1; }
+constexpr PixelFormat viewedIndexFormat(std::size_t index) {
+    return index % kAlphaCases == 1 ? PixelFormat::Bgra32 : PixelFormat::Bgrx32;
+}
+
+static_assert(viewedKernelIndex(SourceView::ReversedTinted, static_cast<BlendMode>(kBlendModeCount - 1), true, true) ==
+              kViewedBlitKernelCount - 1);
 static_assert(fillKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true, true) == kFillKernelCount - 1);
 static_assert(blitKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true,
                               static_cast<PixelFormat>(kPixelFormatCount - 1)) == kBlitKernelCount - 1);
@@ -70,6 +103,7 @@ static_assert(blitKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true,
 struct KernelTables {
     FillKernelTable fill;
     BlitKernelTable blit;
+    ViewedBlitKernelTable viewedBlit;
 };
 
 // The tables of each path built into the program (KernelPath.cpp lists them).

@@ -12,10 +12,13 @@
 //
 // Bodies, one per kernel, made once per request before the first row:
 //   FillBody<Mode, Weighting>          from (packed colour, exact weight, split weight)
-//   BlitBody<Mode, Format, Weighting>  from (opacity weight)
+//   BlitBody<Mode, Format, Weighting, View>  from (opacity weight, tint); it
+//                                      reads its source through the view
+//                                      (SourceView.h)
 //
 // Their const members. p is the first target pixel drawn; a blit body takes,
-// after each target address, the address of the source pixel shown there:
+// after each target address, the address of the source pixel shown there
+// (in a reversed view, the pixels shown to its right lie to its left):
 //
 //   member                                  provided when     draws
 //   operator()(p)                           not kRuns         one group of 8, p on a 16-byte boundary
@@ -35,6 +38,7 @@
 #include <utility>
 
 #include "pixel/kernels/RowTraversal.h"
+#include "pixel/kernels/SampleTables.h"
 
 namespace tessary::kernels {
 
@@ -121,7 +125,8 @@ constexpr bool isFillBodyOf() {
 template <class Path, class Body>
 constexpr bool isBlitBodyOf() {
     static_assert(contract::checkFlags<Path>());
-    static_assert(std::is_constructible_v<Body, int>, "a BlitBody is made from the opacity weight");
+    static_assert(std::is_constructible_v<Body, int, const TintWeights&>,
+                  "a BlitBody is made from the opacity weight and the tint");
     if constexpr (Path::kRuns) {
         static_assert(contract::kProvides<contract::BlitGroups, Body>,
                       "a path with kRuns draws a body: groups(p, source, groups)");

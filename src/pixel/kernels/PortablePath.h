@@ -9,7 +9,8 @@
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/KernelArea.h"
 #include "pixel/kernels/PixelWord.h"
-#include "pixel/kernels/SourceReader.h"
+#include "pixel/kernels/SampleTables.h"
+#include "pixel/kernels/SourceView.h"
 
 namespace tessary::kernels {
 
@@ -33,20 +34,20 @@ struct PortablePath {
         int weight_;
     };
 
-    template <BlendMode Mode, PixelFormat Format, Weighting W>
+    template <BlendMode Mode, PixelFormat Format, Weighting W, SourceView View>
     class BlitBody {
     public:
-        explicit BlitBody(int opacityWeight) : opacityWeight_(opacityWeight) {}
+        BlitBody(int opacityWeight, const TintWeights& tint) : opacityWeight_(opacityWeight), reader_{tint} {}
         void operator()(uint8_t* target, const uint8_t* source) const {
             for (int i = 0; i < kGroupPixels; ++i) {
                 uint8_t* const p = target + i * 4;
-                const uint32_t s = SourceReader<Format>::read(source + i * SourceReader<Format>::kBytes);
-                storeWord(p, composeWord<Mode, W, Rounding::Split>(s, loadWord(p), opacityWeight_));
+                storeWord(p, composeWord<Mode, W, Rounding::Split>(reader_.read(source, i), loadWord(p), opacityWeight_));
             }
         }
 
     private:
         int opacityWeight_;
+        ViewReader<Format, View> reader_;
     };
 };
 

@@ -54,6 +54,7 @@ struct Sse2Vector {
     static Reg andBits(Reg a, Reg b) { return _mm_and_si128(a, b); }
     static Reg orBits(Reg a, Reg b) { return _mm_or_si128(a, b); }
     static Reg xorBits(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg reverse(Reg v) { return _mm_shuffle_epi32(v, 0x1B); }
 };
 
 // 8 bytes, each replicated into a whole pixel.

@@ -56,6 +56,7 @@ struct Vector256 {
     static Reg andBits(Reg a, Reg b) { return _mm256_and_si256(a, b); }
     static Reg orBits(Reg a, Reg b) { return _mm256_or_si256(a, b); }
     static Reg xorBits(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+    static Reg reverse(Reg v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
 
     // The same byte shuffle in both 128-bit halves.
     static Reg shuffleInHalves(Reg v, __m128i pattern) {

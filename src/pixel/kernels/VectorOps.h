@@ -17,6 +17,7 @@
 //   alphaLanes(r)            each pixel's byte 3 in both of its 16-bit lanes
 //   addSaturate8, subtractSaturate8   unsigned saturating bytes
 //   andBits, orBits, xorBits
+//   reverse(r)               the pixels of r in the opposite order
 // and, for each source format of 1-3 bytes per pixel, a specialisation of
 // VectorReader<V, Format> (below) that reads 8 pixels as a Group<V> without
 // touching more than 4 bytes past the last one. The path over a policy is
@@ -27,6 +28,7 @@
 #include <tessary/pixel/PixelFormat.h>
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/KernelArea.h"
+#include "pixel/kernels/SampleTables.h"
 
 namespace tessary::kernels {
 
@@ -249,6 +251,35 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
         return narrow<V>(Channels<V>{mixHigh<V>(bHigh.even, dHigh.even, w), mixHigh<V>(bHigh.odd, dHigh.odd, w)});
     }
 }
+
+// tintPixel of every pixel of a register (SourceView.h): byte 3 ORed with
+// the fill, then each byte times its weight, >> 8. A byte times a weight of
+// at most 256 fits its 16-bit lane.
+template <class V, bool Tinted>
+class VectorTint {
+public:
+    explicit VectorTint(const TintWeights& tint)
+        : fill_(V::set32(tint.alphaFill)),
+          evenWeights_(V::set32(uint32_t{tint.weight[0]} | uint32_t{tint.weight[2]} << 16)),
+          oddWeights_(V::set32(uint32_t{tint.weight[1]} | uint32_t{tint.weight[3]} << 16)) {}
+    typename V::Reg apply(typename V::Reg s) const {
+        const Channels<V> c = widen<V>(V::orBits(s, fill_));
+        return V::orBits(V::template srli16<8>(V::mullo16(c.even, evenWeights_)),
+                         V::andBits(V::mullo16(c.odd, oddWeights_), V::set16(0xFF00)));
+    }
+
+private:
+    typename V::Reg fill_;
+    typename V::Reg evenWeights_;
+    typename V::Reg oddWeights_;
+};
+
+template <class V>
+class VectorTint<V, false> {
+public:
+    explicit VectorTint(const TintWeights&) {}
+    typename V::Reg apply(typename V::Reg s) const { return s; }
+};
 
 // Reads 8 source pixels of one format as 32-bit pixels. The 32-bit formats
 // are read as stored by every policy; each policy specialises the narrower ones.

@@ -10,6 +10,8 @@
 #include <tessary/pixel/PixelFormat.h>
 #include "pixel/kernels/ExactOps.h"
 #include "pixel/kernels/KernelArea.h"
+#include "pixel/kernels/SampleTables.h"
+#include "pixel/kernels/SourceView.h"
 #include "pixel/kernels/VectorOps.h"
 
 namespace tessary::kernels {
@@ -36,6 +38,24 @@ inline typename V::Reg composeLanes(typename V::Reg s, typename V::Reg d, typena
         const typename V::Reg w = V::xorBits(exactWeight, V::andBits(body, V::xorBits(exactWeight, splitWeight)));
         return composeFromSums<V, Mode, true>(s, d, w, keep);
     }
+}
+
+// The 8 pixels shown from the one at p on, through a view: a reversed group
+// is the 8 pixels ending at p, loaded as they lie and turned around, so that
+// it reads exactly the pixels it shows.
+template <class V, PixelFormat Format, SourceView View>
+inline Group<V> readGroup(const uint8_t* p, const VectorTint<V, isTinted(View)>& tint) {
+    Group<V> group;
+    if constexpr (isReversed(View)) {
+        const uint8_t* const lowest = p - (kGroupPixels - 1) * 4;
+        for (int i = 0; i < Group<V>::kRegisters; ++i)
+            group.reg[i] = V::reverse(V::loadUnaligned(lowest + (Group<V>::kRegisters - 1 - i) * V::kPixels * 4));
+    } else {
+        group = VectorReader<V, Format>::read(p);
+    }
+    if constexpr (isTinted(View))
+        for (int i = 0; i < Group<V>::kRegisters; ++i) group.reg[i] = tint.apply(group.reg[i]);
+    return group;
 }
 
 // The 8-pixel vector body of a path over policy V, and its narrow rows of 8
@@ -92,12 +112,13 @@ struct VectorPath {
         typename V::Reg exactWeight_;
     };
 
-    template <BlendMode Mode, PixelFormat Format, Weighting W>
+    template <BlendMode Mode, PixelFormat Format, Weighting W, SourceView View>
     class BlitBody {
     public:
-        explicit BlitBody(int opacityWeight) : weights_(opacityWeight), exactWeights_(opacityWeight) {}
+        BlitBody(int opacityWeight, const TintWeights& tint)
+            : weights_(opacityWeight), exactWeights_(opacityWeight), tint_(tint) {}
         void operator()(uint8_t* target, const uint8_t* source) const {
-            const Group<V> s = VectorReader<V, Format>::read(source);
+            const Group<V> s = readGroup<V, Format, View>(source, tint_);
             for (int i = 0; i < kRegisters; ++i) {
                 uint8_t* const p = target + i * V::kPixels * 4;
                 if constexpr (Mode == BlendMode::Normal && W == Weighting::None) {
@@ -113,7 +134,7 @@ struct VectorPath {
             for (int i = 0; i < kRegisters; ++i) second[i] = V::loadUnaligned(p + narrowPixel(count, 1, i) * 4);
             for (int g = 0; g < 2; ++g) {
                 const int32_t groupFirst = narrowPixel(count, g, 0);
-                const Group<V> s = VectorReader<V, Format>::read(source + groupFirst * bytesPerPixel(Format));
+                const Group<V> s = readGroup<V, Format, View>(shownAt<Format, View>(source, groupFirst), tint_);
                 for (int i = 0; i < kRegisters; ++i) {
                     const int32_t x = narrowPixel(count, g, i);
                     const typename V::Reg d = g == 0 ? V::loadUnaligned(p + x * 4) : second[i];
@@ -127,6 +148,7 @@ struct VectorPath {
     private:
         VectorWeights<V, kStoredWeighting<W>> weights_;
         VectorWeights<V, kStoredWeighting<W>, Rounding::Exact> exactWeights_;
+        VectorTint<V, isTinted(View)> tint_;
     };
 };
 

@@ -1,0 +1,52 @@
+#pragma once
+// How a blit kernel reads its source: as stored, right to left (a row shown
+// mirrored), tinted, or both. A mirrored or tinted 32-bit source shown 1:1
+// is drawn by the blit kernels reading it so, with no pass of its own; the
+// tint is tintPixel's arithmetic, applied to each pixel as it is read, before
+// it is weighed and mixed. Included outside every target region, so that
+// each path calls the same baseline code for its pixel-at-a-time reads.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <tessary/pixel/PixelFormat.h>
+#include "pixel/kernels/SampleOps.h"
+#include "pixel/kernels/SampleTables.h"
+#include "pixel/kernels/SourceReader.h"
+
+namespace tessary::kernels {
+
+enum class SourceView { Plain = 0, Reversed = 1, Tinted = 2, ReversedTinted = 3 };
+
+constexpr int kSourceViewCount = 4;
+
+// In a reversed view, the pixel shown right of a pixel lies left of it.
+constexpr bool isReversed(SourceView view) { return (static_cast<int>(view) & 1) != 0; }
+constexpr bool isTinted(SourceView view) { return (static_cast<int>(view) & 2) != 0; }
+
+// The source pixel shown `pixels` columns right of the one at p. Computed as
+// an address: a register's first lane may show a pixel outside the source,
+// which is never read.
+template <PixelFormat Format, SourceView View>
+inline const uint8_t* shownAt(const uint8_t* p, std::ptrdiff_t pixels) {
+    const std::ptrdiff_t bytes = (isReversed(View) ? -pixels : pixels) * bytesPerPixel(Format);
+    return reinterpret_cast<const uint8_t*>(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(bytes));
+}
+
+// One pixel at a time through a view.
+template <PixelFormat Format, SourceView View>
+struct ViewReader {
+    static_assert(View == SourceView::Plain || bytesPerPixel(Format) == 4, "only 32-bit sources are viewed");
+    TintWeights tint;
+
+    // The pixel shown i columns right of the one at p.
+    uint32_t read(const uint8_t* p, int32_t i) const {
+        const uint32_t s = SourceReader<Format>::read(shownAt<Format, View>(p, i));
+        if constexpr (isTinted(View))
+            return tintPixel(s, tint);
+        else
+            return s;
+    }
+};
+
+}  // namespace tessary::kernels
