@@ -3,6 +3,7 @@
 // format and source view, over a path that supplies the 8-pixel vector body.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -93,11 +94,24 @@ struct BlitKernel {
         int opacityWeight;
         const Body& body;
         const ViewReader<Format, View>& reader;
+        int32_t prefetchBytes;  // of the next row's source, 0: none
 
         Row at(int32_t y) const {
-            return Row{pixels + y * pitch, sourceTop + (y - top) * sourcePitch, left, opacityWeight, body, reader};
+            const uint8_t* const sourceRow = sourceTop + (y - top) * sourcePitch;
+            if (prefetchBytes != 0) prefetchShown<View>(sourceRow + sourcePitch, prefetchBytes);
+            return Row{pixels + y * pitch, sourceRow, left, opacityWeight, body, reader};
         }
     };
+
+    // The processor's prefetchers follow a source read in the order it lies
+    // in memory; read against it (rows bottom to top, or each row right to
+    // left), the next row's first pixels are asked for while a row is drawn.
+    // A longer row streams on from there.
+    static int32_t prefetchBytesOf(const Rect& d, std::ptrdiff_t sourcePitch) {
+        constexpr int32_t kMaxBytes = 512;
+        if ((sourcePitch < 0) == isReversed(View) || d.bottom - d.top < 2) return 0;
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{d.right - d.left} * Reader::kBytes, kMaxBytes));
+    }
 
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
@@ -158,7 +172,8 @@ struct BlitKernel {
         const ViewReader<Format, View> reader{tint};
         traverseRows<RowWidths>(
             targetPixels + d.top * targetPitch, targetPitch, d,
-            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body, reader});
+            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body, reader,
+                 prefetchBytesOf(d, sourcePitch)});
     }
 
     // See isWideRequest; flattened, because left to itself GCC calls a wide

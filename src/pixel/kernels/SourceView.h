@@ -33,6 +33,18 @@ inline const uint8_t* shownAt(const uint8_t* p, std::ptrdiff_t pixels) {
     return reinterpret_cast<const uint8_t*>(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(bytes));
 }
 
+// Asks for `bytes` of a source row in the order a view reads them, from the
+// pixel shown first at p on. Always inlined: GCC drops the calls of a
+// function that only prefetches.
+template <SourceView View>
+[[gnu::always_inline]] inline void prefetchShown(const uint8_t* p, int32_t bytes) {
+    constexpr std::ptrdiff_t kLine = 64;
+    const auto first = reinterpret_cast<std::uintptr_t>(p);
+    for (std::ptrdiff_t offset = 0; offset < bytes; offset += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            first + static_cast<std::uintptr_t>(isReversed(View) ? -offset : offset)));
+}
+
 // One pixel at a time through a view.
 template <PixelFormat Format, SourceView View>
 struct ViewReader {
