@@ -15,6 +15,11 @@ namespace tessary::kernels {
 
 struct PortableSamplePath {
     template <PixelFormat Format>
+    static void gatherRows(const SampleColumns& columns, const SampleRow* rows, int32_t count) {
+        for (int32_t r = 0; r < count; ++r) gatherRow<Format>(rows[r].upper, columns, rows[r].out);
+    }
+
+    template <PixelFormat Format>
     static void gatherRow(const uint8_t* row, const SampleColumns& columns, uint32_t* out) {
         using Reader = SourceReader<Format>;
         const int32_t* const offsets = columns.offsets;

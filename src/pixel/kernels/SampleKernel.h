@@ -3,9 +3,11 @@
 // over a path that supplies the row operations. Only templates live here, so
 // that a path compiled for a wider instruction set gets its own copy.
 //
-// What a sampling path provides, each for one destination row:
-//   gatherRow<Format>(row, columns, out)   nearest: the source pixel of each
-//                                          column, as a 32-bit pixel value
+// What a sampling path provides, for the rows of a batch or each for one
+// destination row:
+//   gatherRows<Format>(columns, rows, count)   nearest: the source pixel of
+//                                          each column of each row, as a
+//                                          32-bit pixel value
 //   interpolateRows<Format>(row, first, count, vertical)   bilinear, first
 //                                          step: source columns first ..
 //                                          first + count - 1 of both rows
@@ -26,10 +28,10 @@ namespace tessary::kernels {
 template <class Path, Filter F, PixelFormat Format>
 struct SampleKernel {
     static void sampleRows(const SampleColumns& columns, const SampleRow* rows, int32_t count, uint16_t* vertical) {
-        for (int32_t r = 0; r < count; ++r) {
-            if constexpr (F == Filter::Nearest) {
-                Path::template gatherRow<Format>(rows[r].upper, columns, rows[r].out);
-            } else {
+        if constexpr (F == Filter::Nearest) {
+            Path::template gatherRows<Format>(columns, rows, count);
+        } else {
+            for (int32_t r = 0; r < count; ++r) {
                 Path::template interpolateRows<Format>(rows[r], columns.first, columns.spanCount, vertical);
                 Path::interpolateColumns(vertical, columns, rows[r].out);
             }

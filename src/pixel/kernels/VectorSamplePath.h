@@ -54,31 +54,41 @@ struct VectorSamplePath {
 
     // Groups of 16 (AVX-512): scaled up, or down to half, a group's pixels
     // lie within 32 of its lowest, and one or two loads of exactly those
-    // pixels and a permutation replace a gather of 16 loads.
-    static void gatherGroupsOf16(const uint8_t* row, const SampleColumns& columns, uint32_t* out) {
+    // pixels and a permutation replace a gather of 16 loads. A group is the
+    // same in every row: it is taken once for all the rows of a batch, and
+    // its case is decided once.
+    static void gatherGroupsOf16(const SampleColumns& columns, const SampleRow* rows, int32_t rowCount) {
         static_assert(kColumnGroup == 16);
-        const auto* const base = reinterpret_cast<const int*>(row);
         const int32_t count = columns.count;
         // The last group may be short: its lanes past the row are neither
         // loaded nor stored.
         for (int32_t g = 0, k = 0; k < count; ++g, k += 16) {
             const __mmask16 columns16 = firstLanes(count - k);
             const uint32_t reach = columns.groupReach[g];
-            const uint8_t* const first = row + columns.groupLowest[g];
+            const int32_t lowest = columns.groupLowest[g];
             const __m512i lanes = _mm512_maskz_loadu_epi32(columns16, columns.groupLanes + k);
-            __m512i v;
             if (reach == 0) {
-                v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), columns16,
-                                                _mm512_maskz_loadu_epi32(columns16, columns.offsets + k), base, 1);
+                const __m512i offsets = _mm512_maskz_loadu_epi32(columns16, columns.offsets + k);
+                for (int32_t r = 0; r < rowCount; ++r)
+                    _mm512_mask_storeu_epi32(rows[r].out + k, columns16,
+                                             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), columns16, offsets,
+                                                                         rows[r].upper, 1));
             } else if (reach <= 0xFFFF) {
-                v = _mm512_maskz_permutexvar_epi32(0xFFFF, lanes,
-                                                   _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach), first));
+                const auto reached = static_cast<__mmask16>(reach);
+                for (int32_t r = 0; r < rowCount; ++r)
+                    _mm512_mask_storeu_epi32(
+                        rows[r].out + k, columns16,
+                        _mm512_maskz_permutexvar_epi32(0xFFFF, lanes,
+                                                       _mm512_maskz_loadu_epi32(reached, rows[r].upper + lowest)));
             } else {
-                v = _mm512_permutex2var_epi32(
-                    _mm512_loadu_si512(first), lanes,
-                    _mm512_maskz_loadu_epi32(static_cast<__mmask16>(reach >> 16), first + 64));
+                const auto reached = static_cast<__mmask16>(reach >> 16);
+                for (int32_t r = 0; r < rowCount; ++r) {
+                    const uint8_t* const first = rows[r].upper + lowest;
+                    _mm512_mask_storeu_epi32(rows[r].out + k, columns16,
+                                             _mm512_permutex2var_epi32(_mm512_loadu_si512(first), lanes,
+                                                                       _mm512_maskz_loadu_epi32(reached, first + 64)));
+                }
             }
-            _mm512_mask_storeu_epi32(out + k, columns16, v);
         }
     }
 
@@ -129,6 +139,17 @@ struct VectorSamplePath {
     }
 
     template <PixelFormat Format>
+    static void gatherRows(const SampleColumns& columns, const SampleRow* rows, int32_t count) {
+        if constexpr (Lanes == 16 && bytesPerPixel(Format) == 4) {
+            if (columns.order == ColumnOrder::Table) {
+                gatherGroupsOf16(columns, rows, count);
+                return;
+            }
+        }
+        for (int32_t r = 0; r < count; ++r) gatherRow<Format>(rows[r].upper, columns, rows[r].out);
+    }
+
+    template <PixelFormat Format>
     static void gatherRow(const uint8_t* row, const SampleColumns& columns, uint32_t* out) {
         if constexpr (bytesPerPixel(Format) != 4) {
             Portable::gatherRow<Format>(row, columns, out);
@@ -144,10 +165,7 @@ struct VectorSamplePath {
                 return;
             }
             int32_t k = 0;
-            if constexpr (Lanes == 16) {
-                gatherGroupsOf16(row, columns, out);
-                return;
-            } else if constexpr (Lanes == 8) {
+            if constexpr (Lanes == 8) {
                 k = gatherGroupsOf8(row, offsets, count, out);
             }
             for (; k < count; ++k) out[k] = loadWord(row + offsets[k]);
