@@ -2,7 +2,8 @@
 // 2× up, 0.5× down and 1.37× with each filter against pixman's transformed
 // OVER composite of the same pixels (edges padded, as ours clamp), and the
 // 1:1, flipped and tinted requests against the plain blit and the untinted
-// draw.
+// draw; and the plain blit of a 0.5x request's pixels against pixman, the
+// part of its time that mixing alone takes.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -66,6 +67,19 @@ std::string registerTransformed(const std::string& name, const std::shared_ptr<I
     return name;
 }
 
+// The plain blit of the sprite's top-left corner into rect.
+std::string registerBlit(const std::string& name, const std::shared_ptr<Image>& sprite,
+                         const std::shared_ptr<Image>& target, const Rect& rect) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        for (auto _ : state) {
+            blit(Point{0, 0}, nullptr, *sprite, *target, BlendMode::Normal, rect, 255);
+            benchmark::ClobberMemory();
+        }
+        setPixels(state, rect);
+    });
+    return name;
+}
+
 std::string registerPixman(const std::string& name, const std::shared_ptr<Image>& sprite,
                            const std::shared_ptr<Image>& target, const Rect& rect, Filter filter) {
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
@@ -122,16 +136,15 @@ void registerAll(RatioReporter& reporter) {
         }
     }
 
+    // How much of pixman's time the mixing of a 0.5x request's pixels alone
+    // takes: the plain blit of as many pixels, at the same place.
+    const std::string halfSized = registerBlit("blit/" + path + "/0.5x-sized", sprite, target, destinationOf(0.5));
+    reporter.addRatio("0.5x-sized plain blit vs pixman 0.5x/nearest (mixing alone)", halfSized,
+                      "pixman_over_scaled/0.5x/nearest");
+
     // 1:1: the new entry point, flips and tint against the plain blit.
     const Rect rect = destinationOf(1.0);
-    const std::string plain = "blit/" + path + "/1x";
-    benchmark::RegisterBenchmark(plain.c_str(), [=](benchmark::State& state) {
-        for (auto _ : state) {
-            blit(Point{0, 0}, nullptr, *sprite, *target, BlendMode::Normal, rect, 255);
-            benchmark::ClobberMemory();
-        }
-        setPixels(state, rect);
-    });
+    const std::string plain = registerBlit("blit/" + path + "/1x", sprite, target, rect);
     const std::string same =
         registerTransformed("transformed/" + path + "/1x", sprite, target, rect, wholeSprite(Filter::Bilinear));
     reporter.addRatio("1x through blitTransformed vs blit (target >= 0.95)", same, plain);
