@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include <tessary/pixel/ChannelMath.h>
 #include "pixel/TintWeights.h"
+#include "pixel/TransformedArguments.h"
 #include "pixel/TransformAxis.h"
 #include "pixel/kernels/KernelTables.h"
 #include "pixel/kernels/SampleTables.h"
@@ -264,26 +264,24 @@ void drawSampled(const SampledRequest& request, const Placement& placement, cons
 void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernels& sampling, const ClipContext* context,
                          const IImage& source, IImage& target, BlendMode mode, const Rect& rect,
                          const BlitTransform& transform, uint8_t opacity) {
-    const Rect& sourceRect = transform.sourceRect;
-    if (!coversPixels(rect) || !coversPixels(sourceRect)) return;
-    if (sourceRect.left < 0 || sourceRect.top < 0 || sourceRect.right > source.getWidth() ||
-        sourceRect.bottom > source.getHeight())
+    switch (checkTransformed(source, rect, transform)) {
+    case TransformedArguments::Draw:
+        break;
+    case TransformedArguments::SourceRectOutside:
         throw std::invalid_argument("tessary: the source rectangle of a transformed blit reaches outside the source");
+    case TransformedArguments::RectTooLarge:
+        throw std::invalid_argument("tessary: the rect of a transformed blit is wider or taller than 2^31 - 1 pixels");
+    default:
+        return;
+    }
+    if (opacity == 0 || !isValid(mode) || transform.tint.getAlpha() == 0) return;
+    const Rect& sourceRect = transform.sourceRect;
     const int64_t sourceWidth = int64_t{sourceRect.right} - sourceRect.left;
     const int64_t sourceHeight = int64_t{sourceRect.bottom} - sourceRect.top;
     const int64_t width = int64_t{rect.right} - rect.left;
     const int64_t height = int64_t{rect.bottom} - rect.top;
-    // Sizes up to 2^31 - 1 keep every product of the position arithmetic
-    // within 64 bits.
-    constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();
-    if (width > kMaxSize || height > kMaxSize)
-        throw std::invalid_argument("tessary: the rect of a transformed blit is wider or taller than 2^31 - 1 pixels");
-
     const PixelFormat format = source.getFormat();
     const auto flip = static_cast<uint32_t>(transform.flip);
-    if (opacity == 0 || !isValid(mode) || !isValid(format) ||
-        static_cast<uint32_t>(transform.filter) >= uint32_t{kFilterCount} || flip > 3 || transform.tint.getAlpha() == 0)
-        return;
 
     Placement placement;
     if (!place(context, target, rect, placement)) return;

@@ -6,6 +6,7 @@
 
 #include <tessary/pixel/PixelFormat.h>
 #include "pixel/TintWeights.h"
+#include "pixel/TransformedArguments.h"
 #include "pixel/TransformAxis.h"
 #include "pixel/kernels/SampleOps.h"
 #include "pixel/kernels/SampleTables.h"
@@ -16,14 +17,18 @@ namespace {
 
 void checkRequest(const IImage& source, const BlitTransform& transform, int32_t width, int32_t height, int32_t column,
                   int32_t row) {
-    const Rect& sourceRect = transform.sourceRect;
-    if (!coversPixels(sourceRect) || sourceRect.left < 0 || sourceRect.top < 0 ||
-        sourceRect.right > source.getWidth() || sourceRect.bottom > source.getHeight())
+    switch (checkTransformed(source, Rect{0, 0, width, height}, transform)) {
+    case TransformedArguments::Draw:
+        break;
+    case TransformedArguments::EmptySourceRect:
+    case TransformedArguments::SourceRectOutside:
         throw std::invalid_argument("sampleTransformed: the source rectangle holds no pixel of the source");
-    if (!isValid(source.getFormat()) || static_cast<uint32_t>(transform.filter) >= uint32_t{kFilterCount} ||
-        static_cast<uint32_t>(transform.flip) > static_cast<uint32_t>(Flip::Both))
+    case TransformedArguments::UnknownCode:
         throw std::invalid_argument("sampleTransformed: a source format, filter or flip outside its codes");
-    if (width < 1 || height < 1 || column < 0 || row < 0 || column >= width || row >= height)
+    default:
+        throw std::invalid_argument("sampleTransformed: the position lies outside the rect");
+    }
+    if (column < 0 || row < 0 || column >= width || row >= height)
         throw std::invalid_argument("sampleTransformed: the position lies outside the rect");
 }
 

@@ -116,17 +116,12 @@ struct BlitKernel {
     static void run(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                     int opacityWeight) {
         static_assert(View == SourceView::Plain);
-        draw(source, target, area, sourcePoint, opacityWeight, TintWeights{});
+        runViewed(source, target, area, sourcePoint, opacityWeight, TintWeights{});
     }
 
     // sourcePoint: the source pixel shown at the area's top-left corner.
     static void runViewed(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                           int opacityWeight, const TintWeights& tint) {
-        draw(source, target, area, sourcePoint, opacityWeight, tint);
-    }
-
-    [[gnu::always_inline]] static void draw(const IImage& source, IImage& target, const Rect& area,
-                                            const Point& sourcePoint, int opacityWeight, const TintWeights& tint) {
         // A copy: the pixel stores could alias a reference, and d is read on every row.
         const Rect d = area;
         const std::ptrdiff_t sourceX = sourcePoint.x;
