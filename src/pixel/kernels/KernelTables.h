@@ -94,8 +94,14 @@ constexpr PixelFormat viewedIndexFormat(std::size_t index) {
     return index % kAlphaCases == 1 ? PixelFormat::Bgra32 : PixelFormat::Bgrx32;
 }
 
-static_assert(viewedKernelIndex(SourceView::ReversedTinted, static_cast<BlendMode>(kBlendModeCount - 1), true, true) ==
-              kViewedBlitKernelCount - 1);
+constexpr bool viewedIndicesRoundTrip() {
+    for (std::size_t i = 0; i < kViewedBlitKernelCount; ++i)
+        if (viewedKernelIndex(viewedIndexView(i), viewedIndexMode(i), viewedIndexWithOpacity(i),
+                              viewedIndexFormat(i) == PixelFormat::Bgra32) != i)
+            return false;
+    return true;
+}
+static_assert(viewedIndicesRoundTrip());
 static_assert(fillKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true, true) == kFillKernelCount - 1);
 static_assert(blitKernelIndex(static_cast<BlendMode>(kBlendModeCount - 1), true,
                               static_cast<PixelFormat>(kPixelFormatCount - 1)) == kBlitKernelCount - 1);
