@@ -144,14 +144,18 @@ TEST_P(TransformedBlitOnPath, OneToOneMirroredOrTintedMatchesTheModel) {
                         transformOf({sourceLeft, 1, sourceLeft + width, 4}, Filter::Nearest, flip, tint);
                     const auto left = static_cast<int32_t>(random() % 5) - 1;
                     const Rect rect{left, 0, left + width, 3};
+                    // Every other request through a clip that cuts into both ends and an offset.
+                    const ClipContext clipped{{2, 0, 37, 3}, {static_cast<int32_t>(random() % 3) - 1, 0}};
+                    const ClipContext* const context = m % 2 == 0 ? nullptr : &clipped;
                     TestImage actual(48, 3, PixelFormat::Bgrx32, 4 * (random() % 4));
                     randomizeBytes(actual, random);
                     TestImage expected = actual;
-                    blitTransformed(GetParam(), nullptr, source, actual, mode, rect, transform, opacity);
-                    modelTransformedBlit(nullptr, source, expected, mode, rect, transform, opacity);
+                    blitTransformed(GetParam(), context, source, actual, mode, rect, transform, opacity);
+                    modelTransformedBlit(context, source, expected, mode, rect, transform, opacity);
                     ASSERT_EQ(compareTargets(expected, actual), "")
                         << "format " << f << ", width " << width << ", mode " << m << ", opacity " << int(opacity)
-                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack();
+                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack() << ", context "
+                        << describe(context);
                 }
     }
 }

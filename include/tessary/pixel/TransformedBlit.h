@@ -85,6 +85,9 @@ constexpr bool isNeutralTint(const Color& tint) {
 ///   part of each row.
 /// A request of the source rect's own size, unflipped and with a white tint,
 /// is the blit of that rect (whatever the filter) and runs blit's kernels.
+/// Of its own size but mirrored or tinted, a Bgra32 or Bgrx32 source is
+/// drawn by the same kernels too, reading each row right to left or tinting
+/// each pixel as they read it: no pass over the samples of its own.
 ///
 /// Requests that cannot draw return silently, as blit's do: a rect or source
 /// rect without pixels, a rect the clip leaves empty, opacity 0, a tint alpha
