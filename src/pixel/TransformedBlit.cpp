@@ -299,22 +299,24 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
 
     // Unscaled, every sample is a source pixel: the blit kernels read the
     // source itself, bottom to top when flipped so, and a 32-bit one also
-    // right to left or tinted as they read it. Other formats are mirrored
-    // or tinted through the samples.
-    if (sourceWidth == width && sourceHeight == height && ((!flipsX && !tinted) || bytesPerPixel(format) == 4)) {
+    // right to left or tinted as they read it where the path has such a
+    // member. Other requests are mirrored or tinted through the samples.
+    const kernels::ViewedBlitKernelFn viewed =
+        (flipsX || tinted) && bytesPerPixel(format) == 4
+            ? tables.viewedBlit[kernels::viewedKernelIndex(
+                  static_cast<kernels::SourceView>((flipsX ? 1 : 0) | (tinted ? 2 : 0)), mode, opacity < 255,
+                  sampleFormat == PixelFormat::Bgra32)]
+            : nullptr;
+    if (sourceWidth == width && sourceHeight == height && ((!flipsX && !tinted) || viewed != nullptr)) {
         const int64_t row = flipsY ? sourceRect.bottom - 1 - (visible.top - placement.top)
                                    : sourceRect.top + (visible.top - placement.top);
         const auto column = static_cast<int32_t>(flipsX ? sourceRect.right - 1 - (visible.left - placement.left)
                                                         : sourceRect.left + (visible.left - placement.left));
         const auto draw = [&](const IImage& rows, const Point& first) {
-            if (!flipsX && !tinted) {
+            if (viewed == nullptr)
                 mixOf(format)(rows, target, visible, first, opacityWeight);
-                return;
-            }
-            const auto view = static_cast<kernels::SourceView>((flipsX ? 1 : 0) | (tinted ? 2 : 0));
-            const bool weighsAlpha = sampleFormat == PixelFormat::Bgra32;
-            tables.viewedBlit[kernels::viewedKernelIndex(view, mode, opacity < 255, weighsAlpha)](
-                rows, target, visible, first, opacityWeight, tintWeights(transform.tint, format));
+            else
+                viewed(rows, target, visible, first, opacityWeight, tintWeights(transform.tint, format));
         };
         if (!flipsY) {
             draw(source, Point{column, static_cast<int32_t>(row)});

@@ -156,6 +156,7 @@ struct ViewedPixels {
 struct Avx512Path {
     static constexpr bool kRuns = true;
     static constexpr int32_t kNarrowRowMinPixels = 1;
+    static constexpr bool kTintsAsItReads = true;
     using Half = Avx512Half;
     using Wide = Avx512Wide;
 

@@ -192,10 +192,20 @@ constexpr BlitKernelTable makeBlitKernelTable() {
     return makeBlitKernelTable<Path>(std::make_index_sequence<kBlitKernelCount>{});
 }
 
+// A tinted member only where the path reads tinted views (PathContract.h).
+template <class Path, std::size_t Index>
+constexpr ViewedBlitKernelFn viewedMember() {
+    if constexpr (isTinted(viewedIndexView(Index)) && !Path::kTintsAsItReads) {
+        return nullptr;
+    } else {
+        return &BlitKernel<Path, viewedIndexMode(Index), viewedIndexWithOpacity(Index), viewedIndexFormat(Index),
+                           viewedIndexView(Index)>::runViewed;
+    }
+}
+
 template <class Path, std::size_t... Index>
 constexpr ViewedBlitKernelTable makeViewedBlitKernelTable(std::index_sequence<Index...>) {
-    return ViewedBlitKernelTable{{&BlitKernel<Path, viewedIndexMode(Index), viewedIndexWithOpacity(Index),
-                                              viewedIndexFormat(Index), viewedIndexView(Index)>::runViewed...}};
+    return ViewedBlitKernelTable{{viewedMember<Path, Index>()...}};
 }
 
 template <class Path>

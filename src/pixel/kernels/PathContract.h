@@ -9,6 +9,9 @@
 //                        and a wide row's two ends itself, whole
 //   kNarrowRowMinPixels  (int32_t, 0 .. kNarrowRowPixels) rows of this many to
 //                        kNarrowRowPixels pixels are drawn in one call; 0: never
+//   kTintsAsItReads      (bool) its blit bodies read tinted views; a path
+//                        without it leaves a tinted request to the sampling
+//                        kernels and its viewed table holds no tinted member
 //
 // Bodies, one per kernel, made once per request before the first row:
 //   FillBody<Mode, Weighting>          from (packed colour, exact weight, split weight)
@@ -51,6 +54,8 @@ constexpr bool checkFlags() {
                   "a path's kNarrowRowMinPixels is a constexpr int32_t");
     static_assert(Path::kNarrowRowMinPixels >= 0 && Path::kNarrowRowMinPixels <= kNarrowRowPixels,
                   "a path's kNarrowRowMinPixels lies in 0 (no narrow rows) .. kNarrowRowPixels");
+    static_assert(std::is_same_v<decltype(Path::kTintsAsItReads), const bool>,
+                  "a path's kTintsAsItReads is a constexpr bool");
     return true;
 }
 

@@ -17,6 +17,7 @@ namespace tessary::kernels {
 struct PortablePath {
     static constexpr bool kRuns = false;
     static constexpr int32_t kNarrowRowMinPixels = 0;
+    static constexpr bool kTintsAsItReads = true;
 
     template <BlendMode Mode, Weighting W>
     class FillBody {

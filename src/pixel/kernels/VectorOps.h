@@ -253,8 +253,8 @@ inline typename V::Reg compose(typename V::Reg s, typename V::Reg d, typename V:
 }
 
 // tintPixel of every pixel of a register (SourceView.h): byte 3 ORed with
-// the fill, then each byte times its weight, >> 8. A byte times a weight of
-// at most 256 fits its 16-bit lane.
+// the fill, then each byte times its weight, >> 8: with the byte given as
+// c << 8, mulhi by the weight is exactly (c × w) >> 8.
 template <class V, bool Tinted>
 class VectorTint {
 public:
@@ -263,9 +263,10 @@ public:
           evenWeights_(V::set32(uint32_t{tint.weight[0]} | uint32_t{tint.weight[2]} << 16)),
           oddWeights_(V::set32(uint32_t{tint.weight[1]} | uint32_t{tint.weight[3]} << 16)) {}
     typename V::Reg apply(typename V::Reg s) const {
-        const Channels<V> c = widen<V>(V::orBits(s, fill_));
-        return V::orBits(V::template srli16<8>(V::mullo16(c.even, evenWeights_)),
-                         V::andBits(V::mullo16(c.odd, oddWeights_), V::set16(0xFF00)));
+        const typename V::Reg x = V::orBits(s, fill_);
+        const typename V::Reg blueRed = V::mulhi16(V::template slli16<8>(x), evenWeights_);
+        const typename V::Reg greenAlpha = V::mulhi16(V::andBits(x, V::set16(0xFF00)), oddWeights_);
+        return V::orBits(blueRed, V::template slli16<8>(greenAlpha));
     }
 
 private:

@@ -44,18 +44,16 @@ inline typename V::Reg composeLanes(typename V::Reg s, typename V::Reg d, typena
 // is the 8 pixels ending at p, loaded as they lie and turned around, so that
 // it reads exactly the pixels it shows.
 template <class V, PixelFormat Format, SourceView View>
-inline Group<V> readGroup(const uint8_t* p, const VectorTint<V, isTinted(View)>& tint) {
-    Group<V> group;
+inline Group<V> readGroup(const uint8_t* p) {
     if constexpr (isReversed(View)) {
+        Group<V> group;
         const uint8_t* const lowest = p - (kGroupPixels - 1) * 4;
         for (int i = 0; i < Group<V>::kRegisters; ++i)
             group.reg[i] = V::reverse(V::loadUnaligned(lowest + (Group<V>::kRegisters - 1 - i) * V::kPixels * 4));
+        return group;
     } else {
-        group = VectorReader<V, Format>::read(p);
+        return VectorReader<V, Format>::read(p);
     }
-    if constexpr (isTinted(View))
-        for (int i = 0; i < Group<V>::kRegisters; ++i) group.reg[i] = tint.apply(group.reg[i]);
-    return group;
 }
 
 // The 8-pixel vector body of a path over policy V, and its narrow rows of 8
@@ -69,6 +67,9 @@ template <class V>
 struct VectorPath {
     static constexpr bool kRuns = false;
     static constexpr int32_t kNarrowRowMinPixels = kGroupPixels;
+    // Heads and tails are drawn a pixel at a time here, and tinting them so
+    // costs more than sampling the whole request first.
+    static constexpr bool kTintsAsItReads = false;
     static constexpr int kRegisters = Group<V>::kRegisters;
 
     // The row's first pixel of register i of narrow group g.
@@ -114,11 +115,12 @@ struct VectorPath {
 
     template <BlendMode Mode, PixelFormat Format, Weighting W, SourceView View>
     class BlitBody {
+        static_assert(!isTinted(View), "this path reads no tinted view");
+
     public:
-        BlitBody(int opacityWeight, const TintWeights& tint)
-            : weights_(opacityWeight), exactWeights_(opacityWeight), tint_(tint) {}
+        BlitBody(int opacityWeight, const TintWeights&) : weights_(opacityWeight), exactWeights_(opacityWeight) {}
         void operator()(uint8_t* target, const uint8_t* source) const {
-            const Group<V> s = readGroup<V, Format, View>(source, tint_);
+            const Group<V> s = readGroup<V, Format, View>(source);
             for (int i = 0; i < kRegisters; ++i) {
                 uint8_t* const p = target + i * V::kPixels * 4;
                 if constexpr (Mode == BlendMode::Normal && W == Weighting::None) {
@@ -134,7 +136,7 @@ struct VectorPath {
             for (int i = 0; i < kRegisters; ++i) second[i] = V::loadUnaligned(p + narrowPixel(count, 1, i) * 4);
             for (int g = 0; g < 2; ++g) {
                 const int32_t groupFirst = narrowPixel(count, g, 0);
-                const Group<V> s = readGroup<V, Format, View>(shownAt<Format, View>(source, groupFirst), tint_);
+                const Group<V> s = readGroup<V, Format, View>(shownAt<Format, View>(source, groupFirst));
                 for (int i = 0; i < kRegisters; ++i) {
                     const int32_t x = narrowPixel(count, g, i);
                     const typename V::Reg d = g == 0 ? V::loadUnaligned(p + x * 4) : second[i];
@@ -148,7 +150,6 @@ struct VectorPath {
     private:
         VectorWeights<V, kStoredWeighting<W>> weights_;
         VectorWeights<V, kStoredWeighting<W>, Rounding::Exact> exactWeights_;
-        VectorTint<V, isTinted(View)> tint_;
     };
 };
 
