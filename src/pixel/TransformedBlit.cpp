@@ -9,8 +9,8 @@
 
 #include <tessary/pixel/ChannelMath.h>
 #include "pixel/TintWeights.h"
-#include "pixel/TransformedArguments.h"
 #include "pixel/TransformAxis.h"
+#include "pixel/TransformedArguments.h"
 #include "pixel/kernels/KernelTables.h"
 #include "pixel/kernels/SampleTables.h"
 
@@ -265,14 +265,14 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
                          const IImage& source, IImage& target, BlendMode mode, const Rect& rect,
                          const BlitTransform& transform, uint8_t opacity) {
     switch (checkTransformed(source, rect, transform)) {
-    case TransformedArguments::Draw:
-        break;
-    case TransformedArguments::SourceRectOutside:
-        throw std::invalid_argument("tessary: the source rectangle of a transformed blit reaches outside the source");
-    case TransformedArguments::RectTooLarge:
-        throw std::invalid_argument("tessary: the rect of a transformed blit is wider or taller than 2^31 - 1 pixels");
-    default:
-        return;
+        case TransformedArguments::Draw: break;
+        case TransformedArguments::SourceRectOutside:
+            throw std::invalid_argument(
+                "tessary: the source rectangle of a transformed blit reaches outside the source");
+        case TransformedArguments::RectTooLarge:
+            throw std::invalid_argument(
+                "tessary: the rect of a transformed blit is wider or taller than 2^31 - 1 pixels");
+        default: return;
     }
     if (opacity == 0 || !isValid(mode) || transform.tint.getAlpha() == 0) return;
     const Rect& sourceRect = transform.sourceRect;

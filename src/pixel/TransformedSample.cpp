@@ -6,8 +6,8 @@
 
 #include <tessary/pixel/PixelFormat.h>
 #include "pixel/TintWeights.h"
-#include "pixel/TransformedArguments.h"
 #include "pixel/TransformAxis.h"
+#include "pixel/TransformedArguments.h"
 #include "pixel/kernels/SampleOps.h"
 #include "pixel/kernels/SampleTables.h"
 
@@ -18,15 +18,13 @@ namespace {
 void checkRequest(const IImage& source, const BlitTransform& transform, int32_t width, int32_t height, int32_t column,
                   int32_t row) {
     switch (checkTransformed(source, Rect{0, 0, width, height}, transform)) {
-    case TransformedArguments::Draw:
-        break;
-    case TransformedArguments::EmptySourceRect:
-    case TransformedArguments::SourceRectOutside:
-        throw std::invalid_argument("sampleTransformed: the source rectangle holds no pixel of the source");
-    case TransformedArguments::UnknownCode:
-        throw std::invalid_argument("sampleTransformed: a source format, filter or flip outside its codes");
-    default:
-        throw std::invalid_argument("sampleTransformed: the position lies outside the rect");
+        case TransformedArguments::Draw: break;
+        case TransformedArguments::EmptySourceRect:
+        case TransformedArguments::SourceRectOutside:
+            throw std::invalid_argument("sampleTransformed: the source rectangle holds no pixel of the source");
+        case TransformedArguments::UnknownCode:
+            throw std::invalid_argument("sampleTransformed: a source format, filter or flip outside its codes");
+        default: throw std::invalid_argument("sampleTransformed: the position lies outside the rect");
     }
     if (column < 0 || row < 0 || column >= width || row >= height)
         throw std::invalid_argument("sampleTransformed: the position lies outside the rect");

@@ -2,7 +2,6 @@
 // How the drawer, its occlusion test and picking tell a transformed blit
 // command from a plain one, and what they hand to the pixel layer for it.
 
-
 #include <tessary/pixel/Geometry.h>
 #include <tessary/pixel/TransformedBlit.h>
 #include <tessary/sprite/DrawCommand.h>

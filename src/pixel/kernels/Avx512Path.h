@@ -240,8 +240,8 @@ struct Avx512Path {
 
         template <Run Which>
         void exactRun(uint8_t* p, const uint8_t* source, int32_t count) const {
-            for (; count > 0;
-                 count -= Half::kPixels, p += Half::kPixels * 4, source = shownAt<Format, View>(source, Half::kPixels)) {
+            for (; count > 0; count -= Half::kPixels, p += Half::kPixels * 4,
+                              source = shownAt<Format, View>(source, Half::kPixels)) {
                 const RunRegister<Which> r(count);
                 uint8_t* const base = backBy(p, r.offset * 4);
                 const Half::Reg s = tint_.apply(

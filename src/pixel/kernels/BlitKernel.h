@@ -2,8 +2,8 @@
 // The blit family: one template, specialised by blend mode, opacity, source
 // format and source view, over a path that supplies the 8-pixel vector body.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -161,14 +161,13 @@ struct BlitKernel {
 
     template <Widths RowWidths = Widths::Any>
     [[gnu::always_inline]] static void drawRows(uint8_t* targetPixels, std::ptrdiff_t targetPitch, const Rect& d,
-                                                const uint8_t* sourceTop, std::ptrdiff_t sourcePitch,
-                                                int opacityWeight, const TintWeights& tint) {
+                                                const uint8_t* sourceTop, std::ptrdiff_t sourcePitch, int opacityWeight,
+                                                const TintWeights& tint) {
         const Body body(opacityWeight, tint);
         const ViewReader<Format, View> reader{tint};
-        traverseRows<RowWidths>(
-            targetPixels + d.top * targetPitch, targetPitch, d,
-            Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight, body, reader,
-                 prefetchBytesOf(d, sourcePitch)});
+        traverseRows<RowWidths>(targetPixels + d.top * targetPitch, targetPitch, d,
+                                Rows{targetPixels, targetPitch, d.top, sourceTop, sourcePitch, d.left, opacityWeight,
+                                     body, reader, prefetchBytesOf(d, sourcePitch)});
     }
 
     // See isWideRequest; flattened, because left to itself GCC calls a wide

@@ -42,7 +42,8 @@ struct PortablePath {
         void operator()(uint8_t* target, const uint8_t* source) const {
             for (int i = 0; i < kGroupPixels; ++i) {
                 uint8_t* const p = target + i * 4;
-                storeWord(p, composeWord<Mode, W, Rounding::Split>(reader_.read(source, i), loadWord(p), opacityWeight_));
+                storeWord(p,
+                          composeWord<Mode, W, Rounding::Split>(reader_.read(source, i), loadWord(p), opacityWeight_));
             }
         }
 

@@ -41,8 +41,8 @@ template <SourceView View>
     constexpr std::ptrdiff_t kLine = 64;
     const auto first = reinterpret_cast<std::uintptr_t>(p);
     for (std::ptrdiff_t offset = 0; offset < bytes; offset += kLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(
-            first + static_cast<std::uintptr_t>(isReversed(View) ? -offset : offset)));
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(first + static_cast<std::uintptr_t>(isReversed(View) ? -offset : offset)));
 }
 
 // One pixel at a time through a view.

@@ -70,9 +70,9 @@ struct VectorSamplePath {
             if (reach == 0) {
                 const __m512i offsets = _mm512_maskz_loadu_epi32(columns16, columns.offsets + k);
                 for (int32_t r = 0; r < rowCount; ++r)
-                    _mm512_mask_storeu_epi32(rows[r].out + k, columns16,
-                                             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), columns16, offsets,
-                                                                         rows[r].upper, 1));
+                    _mm512_mask_storeu_epi32(
+                        rows[r].out + k, columns16,
+                        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), columns16, offsets, rows[r].upper, 1));
             } else if (reach <= 0xFFFF) {
                 const auto reached = static_cast<__mmask16>(reach);
                 for (int32_t r = 0; r < rowCount; ++r)
