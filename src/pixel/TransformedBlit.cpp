@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -303,9 +304,8 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
     // member. Other requests are mirrored or tinted through the samples.
     const kernels::ViewedBlitKernelFn viewed =
         (flipsX || tinted) && bytesPerPixel(format) == 4
-            ? tables.viewedBlit[kernels::viewedKernelIndex(
-                  static_cast<kernels::SourceView>((flipsX ? 1 : 0) | (tinted ? 2 : 0)), mode, opacity < 255,
-                  sampleFormat == PixelFormat::Bgra32)]
+            ? tables.viewedBlit[kernels::viewedKernelIndex(kernels::viewOf(flipsX, tinted, false), mode, opacity < 255,
+                                                           sampleFormat == PixelFormat::Bgra32)]
             : nullptr;
     if (sourceWidth == width && sourceHeight == height && ((!flipsX && !tinted) || viewed != nullptr)) {
         const int64_t row = flipsY ? sourceRect.bottom - 1 - (visible.top - placement.top)
@@ -327,6 +327,32 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
         draw(RowsView(sourceLock.pixels() + row * pitch, source.getWidth(), visible.bottom - visible.top, format,
                       -pitch),
              Point{column, 0});
+        return;
+    }
+
+    // Nearest at exactly half the size, every shown pixel is source pixel
+    // 2i + 1 of the source rect's row 2j + 1, counted from the far edge when
+    // flipped: the blit kernels read every other pixel of every other row,
+    // mirrored or tinted as the request asks, where the path has such a
+    // member.
+    const int64_t pairPitch = int64_t{2} * source.getPitch();
+    const kernels::ViewedBlitKernelFn halving =
+        transform.filter == Filter::Nearest && sourceWidth == 2 * width && sourceHeight == 2 * height &&
+                bytesPerPixel(format) == 4 && pairPitch >= std::numeric_limits<int32_t>::min() &&
+                pairPitch <= std::numeric_limits<int32_t>::max()
+            ? tables.viewedBlit[kernels::viewedKernelIndex(kernels::viewOf(flipsX, tinted, true), mode, opacity < 255,
+                                                           sampleFormat == PixelFormat::Bgra32)]
+            : nullptr;
+    if (halving != nullptr) {
+        const int64_t rowsIn = 2 * int64_t{visible.top - placement.top};
+        const int64_t columnsIn = 2 * int64_t{visible.left - placement.left};
+        const int64_t row = flipsY ? sourceRect.bottom - 1 - rowsIn : sourceRect.top + 1 + rowsIn;
+        const auto column =
+            static_cast<int32_t>(flipsX ? sourceRect.right - 1 - columnsIn : sourceRect.left + 1 + columnsIn);
+        ImageReadLock sourceLock(source);
+        halving(RowsView(sourceLock.pixels() + row * source.getPitch(), source.getWidth(), visible.bottom - visible.top,
+                         format, static_cast<int32_t>(flipsY ? -pairPitch : pairPitch)),
+                target, visible, Point{column, 0}, opacityWeight, tintWeights(transform.tint, format));
         return;
     }
 

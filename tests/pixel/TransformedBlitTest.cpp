@@ -160,6 +160,45 @@ TEST_P(TransformedBlitOnPath, OneToOneMirroredOrTintedMatchesTheModel) {
     }
 }
 
+// Nearest at exactly half the size: a 32-bit source is read every other
+// pixel of every other row by the blit kernels where the path can, also
+// mirrored and tinted; bilinear, and in the narrower formats, the request
+// samples. Every row width, alignment, flip and member against the model.
+TEST_P(TransformedBlitOnPath, ExactHalvesMatchTheModel) {
+    std::mt19937 random(2121);
+    for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+        const auto format = static_cast<PixelFormat>(f);
+        TestImage source(90, 9, format, random() % 16);
+        randomizeBytes(source, random);
+        for (int32_t width = 1; width <= 41; ++width)
+            for (int32_t m = 0; m < kBlendModeCount; ++m)
+                for (const uint8_t opacity : {uint8_t{255}, uint8_t{183}}) {
+                    const auto mode = static_cast<BlendMode>(m);
+                    const auto sourceLeft = static_cast<int32_t>(random() % (91 - 2 * width));
+                    const auto sourceTop = static_cast<int32_t>(random() % 4);
+                    const auto flip = static_cast<Flip>(random() % 4);
+                    const Color tint = random() % 3 == 0 ? Color::rgba(90, 255, 200, 140) : Color::gray(255);
+                    const Filter filter = random() % 8 == 0 ? Filter::Bilinear : Filter::Nearest;
+                    const BlitTransform transform =
+                        transformOf({sourceLeft, sourceTop, sourceLeft + 2 * width, sourceTop + 4}, filter, flip, tint);
+                    const auto left = static_cast<int32_t>(random() % 5) - 1;
+                    const Rect rect{left, -1 + static_cast<int32_t>(random() % 2), left + width, 0};
+                    const Rect halved{rect.left, rect.top, rect.right, rect.top + 2};
+                    const ClipContext clipped{{2, 0, 37, 3}, {static_cast<int32_t>(random() % 3) - 1, 0}};
+                    const ClipContext* const context = m % 2 == 0 ? nullptr : &clipped;
+                    TestImage actual(48, 3, PixelFormat::Bgrx32, 4 * (random() % 4));
+                    randomizeBytes(actual, random);
+                    TestImage expected = actual;
+                    blitTransformed(GetParam(), context, source, actual, mode, halved, transform, opacity);
+                    modelTransformedBlit(context, source, expected, mode, halved, transform, opacity);
+                    ASSERT_EQ(compareTargets(expected, actual), "")
+                        << "format " << f << ", width " << width << ", mode " << m << ", opacity " << int(opacity)
+                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack() << std::dec << ", filter "
+                        << int(filter) << ", rect " << describe(halved) << ", context " << describe(context);
+                }
+    }
+}
+
 TEST_P(TransformedBlitOnPath, RequestsThatDrawNothing) {
     const TestImage source(6, 4, PixelFormat::Bgra32);
     const TestImage badFormat(6, 4, static_cast<PixelFormat>(5));

@@ -50,6 +50,28 @@ TEST(GuardedTransformedSource, SamplingReadsNoBytePastTheLastPixel) {
     SUCCEED();
 }
 
+// Nearest at exactly half the size, the blit kernels read every other pixel
+// of the last two rows up to the very last one (or from it, mirrored): at
+// every row width and target alignment, narrow rows and wide ones with
+// heads and tails.
+TEST(GuardedTransformedSource, HalvingReadsNoBytePastTheLastPixel) {
+    for (const KernelPath path : supportedPaths()) {
+        for (const PixelFormat format : {PixelFormat::Bgra32, PixelFormat::Bgrx32})
+            for (int32_t width = 2; width <= 80; ++width)
+                for (const Fence fence : {Fence::After, Fence::Before}) {
+                    const FencedImage source(width, 3, format, fence, 0);
+                    TestImage target(48, 2, PixelFormat::Bgrx32);
+                    for (const Flip flip : {Flip::None, Flip::Both})
+                        for (int32_t x = 0; x < 4; ++x)
+                            blitTransformed(
+                                path, nullptr, source, target, BlendMode::Add, {x, 1, x + width / 2, 2},
+                                transformOf({width % 2, 1, width, 3}, Filter::Nearest, flip, Color::rgb(200, 255, 90)),
+                                200);
+                }
+    }
+    SUCCEED();
+}
+
 TEST(GuardedTransformedTarget, NoPathTouchesMemoryPastTheLastPixel) {
     for (const KernelPath path : supportedPaths()) {
         for (int32_t width = 1; width <= 40; ++width) {

@@ -114,14 +114,18 @@ inline Avx512Wide::Reg turnAround(Avx512Wide::Reg v, int last) {
 
 // The source pixels a blit body reads, through its view. A reversed register
 // is loaded as its pixels lie in memory, ending at the one shown in its first
-// lane, and turned around; masked, it reads exactly the pixels it shows.
+// lane, and turned around; an every-other one from the span its pixels lie
+// in, two registers permuted into one. Masked, each reads exactly the span
+// of the pixels it shows.
 template <PixelFormat Format, SourceView View>
 struct ViewedPixels {
     // Lanes 0 .. count - 1: the pixels shown from the one at p on.
     template <class V>
     static typename V::Reg run(const uint8_t* p, int count) {
-        if constexpr (isReversed(View)) {
+        if constexpr (isReversed(View) && !isEveryOther(View)) {
             if (count == V::kPixels) return V::reverse(V::loadUnaligned(backBy(p, (V::kPixels - 1) * 4)));
+            return into<V>(p, 0, count);
+        } else if constexpr (isEveryOther(View)) {
             return into<V>(p, 0, count);
         } else {
             return readPixels<V, Format>(p, count);
@@ -131,8 +135,25 @@ struct ViewedPixels {
     // Lanes first .. first + count - 1, where lane 0 would show the pixel at lane0.
     template <class V>
     static typename V::Reg into(const uint8_t* lane0, int first, int count) {
-        if constexpr (isReversed(View)) {
-            const int last = first + count - 1;
+        const int last = first + count - 1;
+        if constexpr (isEveryOther(View)) {
+            // The shown pixels lie every other one in a span of 2 × count - 1
+            // from its lowest; lane i takes the span's pixel 2 (i - first),
+            // or 2 (last - i) reversed (lanes outside: any).
+            const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const int span = 2 * count - 1;
+            const uint8_t* const lowest = isReversed(View) ? backBy(lane0, 8 * last) : lane0 + 8 * first;
+            const __m512i indices =
+                isReversed(View) ? _mm512_sub_epi32(_mm512_set1_epi32(2 * last), _mm512_add_epi32(lanes, lanes))
+                                 : _mm512_sub_epi32(_mm512_add_epi32(lanes, lanes), _mm512_set1_epi32(2 * first));
+            const __m512i pixels = _mm512_permutex2var_epi32(
+                Avx512Wide::loadPixels(lowest, Avx512Wide::lanes(0, std::min(span, 16))), indices,
+                Avx512Wide::loadPixels(lowest + 64, Avx512Wide::lanes(0, std::max(span - 16, 0))));
+            if constexpr (std::is_same_v<V, Avx512Half>)
+                return _mm512_maskz_extracti64x4_epi64(0xF, pixels, 0);
+            else
+                return pixels;
+        } else if constexpr (isReversed(View)) {
             return turnAround(V::loadPixels(backBy(lane0, last * 4), V::lanes(0, count)), last);
         } else {
             static_assert(std::is_same_v<V, Avx512Half>, "forward reads into lanes are 256-bit");
@@ -142,13 +163,13 @@ struct ViewedPixels {
 
     // A wide row's head and tail, laid out as RowEnds does.
     static Avx512Wide::Reg ends(const RowEnds& ends, const uint8_t* head, const uint8_t* tail) {
-        if constexpr (isReversed(View)) {
+        if constexpr (!isReversed(View) && !isEveryOther(View)) {
+            return ends.readSource<Format>(head, tail);
+        } else {
             const Avx512Half::Reg headPixels =
                 into<Avx512Half>(shownAt<Format, View>(head, -ends.headOffset), ends.headOffset, ends.headCount);
             const Avx512Half::Reg tailPixels = into<Avx512Half>(tail, 0, ends.tailCount);
             return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(headPixels), tailPixels, 1);
-        } else {
-            return ends.readSource<Format>(head, tail);
         }
     }
 };
@@ -157,6 +178,7 @@ struct Avx512Path {
     static constexpr bool kRuns = true;
     static constexpr int32_t kNarrowRowMinPixels = 1;
     static constexpr bool kTintsAsItReads = true;
+    static constexpr bool kReadsEveryOther = true;
     using Half = Avx512Half;
     using Wide = Avx512Wide;
 

@@ -191,10 +191,12 @@ constexpr BlitKernelTable makeBlitKernelTable() {
     return makeBlitKernelTable<Path>(std::make_index_sequence<kBlitKernelCount>{});
 }
 
-// A tinted member only where the path reads tinted views (PathContract.h).
+// A tinted or every-other member only where the path reads such views
+// (PathContract.h).
 template <class Path, std::size_t Index>
 constexpr ViewedBlitKernelFn viewedMember() {
-    if constexpr (isTinted(viewedIndexView(Index)) && !Path::kTintsAsItReads) {
+    constexpr SourceView kView = viewedIndexView(Index);
+    if constexpr ((isTinted(kView) && !Path::kTintsAsItReads) || (isEveryOther(kView) && !Path::kReadsEveryOther)) {
         return nullptr;
     } else {
         return &BlitKernel<Path, viewedIndexMode(Index), viewedIndexWithOpacity(Index), viewedIndexFormat(Index),

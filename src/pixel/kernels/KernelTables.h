@@ -35,7 +35,8 @@ using BlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& 
 
 // The same for a 32-bit source read through a view other than Plain;
 // sourcePoint is the source pixel shown at the area's top-left corner. A
-// path whose bodies read no tinted view has null in its tinted members.
+// path whose bodies read no tinted (or every-other) view has null in those
+// members.
 using ViewedBlitKernelFn = void (*)(const IImage& source, IImage& target, const Rect& area, const Point& sourcePoint,
                                     int opacityWeight, const TintWeights& tint);
 

@@ -12,6 +12,7 @@
 //   kTintsAsItReads      (bool) its blit bodies read tinted views; a path
 //                        without it leaves a tinted request to the sampling
 //                        kernels and its viewed table holds no tinted member
+//   kReadsEveryOther     (bool) the same for the every-other view
 //
 // Bodies, one per kernel, made once per request before the first row:
 //   FillBody<Mode, Weighting>          from (packed colour, exact weight, split weight)
@@ -56,6 +57,8 @@ constexpr bool checkFlags() {
                   "a path's kNarrowRowMinPixels lies in 0 (no narrow rows) .. kNarrowRowPixels");
     static_assert(std::is_same_v<decltype(Path::kTintsAsItReads), const bool>,
                   "a path's kTintsAsItReads is a constexpr bool");
+    static_assert(std::is_same_v<decltype(Path::kReadsEveryOther), const bool>,
+                  "a path's kReadsEveryOther is a constexpr bool");
     return true;
 }
 

@@ -18,6 +18,7 @@ struct PortablePath {
     static constexpr bool kRuns = false;
     static constexpr int32_t kNarrowRowMinPixels = 0;
     static constexpr bool kTintsAsItReads = true;
+    static constexpr bool kReadsEveryOther = false;
 
     template <BlendMode Mode, Weighting W>
     class FillBody {

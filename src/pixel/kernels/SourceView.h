@@ -1,9 +1,10 @@
 #pragma once
-// How a blit kernel reads its source: as stored, right to left (a row shown
-// mirrored), tinted, or both. A mirrored or tinted 32-bit source shown 1:1
-// is drawn by the blit kernels reading it so, with no pass of its own; the
-// tint is tintPixel's arithmetic, applied to each pixel as it is read, before
-// it is weighed and mixed. Included outside every target region, so that
+// How a blit kernel reads its source: as stored, or any mix of right to left
+// (a row shown mirrored), tinted, and every other pixel (a row shown at half
+// its size). A mirrored or tinted 32-bit source shown 1:1, or one reduced to
+// exactly half with the nearest filter, is drawn by the blit kernels reading
+// it so, with no pass of its own; the tint is tintPixel's arithmetic, applied
+// to each pixel as it is read, before it is weighed and mixed. Included outside every target region, so that
 // each path calls the same baseline code for its pixel-at-a-time reads.
 
 #include <cstddef>
@@ -16,20 +17,28 @@
 
 namespace tessary::kernels {
 
-enum class SourceView { Plain = 0, Reversed = 1, Tinted = 2, ReversedTinted = 3 };
+// Bit 0: reversed, bit 1: tinted, bit 2: every other pixel.
+enum class SourceView { Plain = 0, Reversed = 1, Tinted = 2, ReversedTinted = 3, EveryOther = 4 };
 
-constexpr int kSourceViewCount = 4;
+constexpr int kSourceViewCount = 8;
 
 // In a reversed view, the pixel shown right of a pixel lies left of it.
 constexpr bool isReversed(SourceView view) { return (static_cast<int>(view) & 1) != 0; }
 constexpr bool isTinted(SourceView view) { return (static_cast<int>(view) & 2) != 0; }
+// The pixel shown right of a pixel lies two from it.
+constexpr bool isEveryOther(SourceView view) { return (static_cast<int>(view) & 4) != 0; }
+
+constexpr SourceView viewOf(bool reversed, bool tinted, bool everyOther) {
+    return static_cast<SourceView>((reversed ? 1 : 0) | (tinted ? 2 : 0) | (everyOther ? 4 : 0));
+}
 
 // The source pixel shown `pixels` columns right of the one at p. Computed as
 // an address: a register's first lane may show a pixel outside the source,
 // which is never read.
 template <PixelFormat Format, SourceView View>
 inline const uint8_t* shownAt(const uint8_t* p, std::ptrdiff_t pixels) {
-    const std::ptrdiff_t bytes = (isReversed(View) ? -pixels : pixels) * bytesPerPixel(Format);
+    const std::ptrdiff_t steps = (isReversed(View) ? -pixels : pixels) * (isEveryOther(View) ? 2 : 1);
+    const std::ptrdiff_t bytes = steps * bytesPerPixel(Format);
     return reinterpret_cast<const uint8_t*>(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(bytes));
 }
 

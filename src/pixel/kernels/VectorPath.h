@@ -70,6 +70,9 @@ struct VectorPath {
     // Heads and tails are drawn a pixel at a time here, and tinting them so
     // costs more than sampling the whole request first.
     static constexpr bool kTintsAsItReads = false;
+    // A half-size request samples first: these policies have no single
+    // instruction that keeps every other pixel of two registers.
+    static constexpr bool kReadsEveryOther = false;
     static constexpr int kRegisters = Group<V>::kRegisters;
 
     // The row's first pixel of register i of narrow group g.
@@ -115,7 +118,8 @@ struct VectorPath {
 
     template <BlendMode Mode, PixelFormat Format, Weighting W, SourceView View>
     class BlitBody {
-        static_assert(!isTinted(View), "this path reads no tinted view");
+        static_assert(!isTinted(View) && !isEveryOther(View),
+                      "this path reads neither a tinted nor an every-other view");
 
     public:
         BlitBody(int opacityWeight, const TintWeights&) : weights_(opacityWeight), exactWeights_(opacityWeight) {}
