@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -122,81 +123,76 @@ TEST_P(TransformedBlitOnPath, OneToOneIsTheBlit) {
     }
 }
 
-// Unscaled but mirrored or tinted: a 32-bit source is read right to left or
-// tinted by the blit kernels themselves, so every row width (narrow rows,
-// heads, bodies and tails at each target alignment) and every member meets
-// the model; the narrower formats take the samples' way and are here too.
-TEST_P(TransformedBlitOnPath, OneToOneMirroredOrTintedMatchesTheModel) {
-    std::mt19937 random(5150);
-    const Color tints[] = {Color::gray(255), Color::rgb(255, 96, 64), Color::rgba(90, 255, 200, 140)};
+// One request of a table: its rect and transform, for a row width.
+struct TableRequest {
+    Rect rect;
+    BlitTransform transform;
+};
+using TableRequestOf = std::function<TableRequest(int32_t width, std::mt19937& random)>;
+
+// Every source format, row width 1-41 (narrow rows, heads, bodies and tails
+// at each target alignment), mode and opacity case, every other request
+// through a clip that cuts into both ends and an offset, against the model.
+void expectTableMatchesTheModel(KernelPath path, uint32_t seed, int32_t sourceWidth, int32_t sourceHeight,
+                                const TableRequestOf& requestOf) {
+    std::mt19937 random(seed);
     for (int32_t f = 0; f < kPixelFormatCount; ++f) {
-        const auto format = static_cast<PixelFormat>(f);
-        TestImage source(45, 4, format, random() % 16);
+        TestImage source(sourceWidth, sourceHeight, static_cast<PixelFormat>(f), random() % 16);
         randomizeBytes(source, random);
         for (int32_t width = 1; width <= 41; ++width)
             for (int32_t m = 0; m < kBlendModeCount; ++m)
                 for (const uint8_t opacity : {uint8_t{255}, uint8_t{183}}) {
                     const auto mode = static_cast<BlendMode>(m);
-                    const int32_t sourceLeft = static_cast<int32_t>(random() % (46 - width));
-                    const auto flip = static_cast<Flip>(1 + random() % 3);
-                    const Color tint = tints[random() % 3];
-                    const BlitTransform transform =
-                        transformOf({sourceLeft, 1, sourceLeft + width, 4}, Filter::Nearest, flip, tint);
-                    const auto left = static_cast<int32_t>(random() % 5) - 1;
-                    const Rect rect{left, 0, left + width, 3};
-                    // Every other request through a clip that cuts into both ends and an offset.
+                    const TableRequest request = requestOf(width, random);
                     const ClipContext clipped{{2, 0, 37, 3}, {static_cast<int32_t>(random() % 3) - 1, 0}};
                     const ClipContext* const context = m % 2 == 0 ? nullptr : &clipped;
                     TestImage actual(48, 3, PixelFormat::Bgrx32, 4 * (random() % 4));
                     randomizeBytes(actual, random);
                     TestImage expected = actual;
-                    blitTransformed(GetParam(), context, source, actual, mode, rect, transform, opacity);
-                    modelTransformedBlit(context, source, expected, mode, rect, transform, opacity);
+                    const BlitTransform& transform = request.transform;
+                    blitTransformed(path, context, source, actual, mode, request.rect, transform, opacity);
+                    modelTransformedBlit(context, source, expected, mode, request.rect, transform, opacity);
                     ASSERT_EQ(compareTargets(expected, actual), "")
-                        << "format " << f << ", width " << width << ", mode " << m << ", opacity " << int(opacity)
-                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack() << ", context "
-                        << describe(context);
+                        << "format " << f << ", mode " << m << ", opacity " << int(opacity) << ", rect "
+                        << describe(request.rect) << ", source rect " << describe(transform.sourceRect) << ", filter "
+                        << int(transform.filter) << ", flip " << int(transform.flip) << ", tint " << std::hex
+                        << transform.tint.pack() << std::dec << ", context " << describe(context);
                 }
     }
+}
+
+// Unscaled but mirrored or tinted: a 32-bit source is read right to left or
+// tinted by the blit kernels themselves where the path can; the narrower
+// formats take the samples' way and are here too.
+TEST_P(TransformedBlitOnPath, OneToOneMirroredOrTintedMatchesTheModel) {
+    const Color tints[] = {Color::gray(255), Color::rgb(255, 96, 64), Color::rgba(90, 255, 200, 140)};
+    expectTableMatchesTheModel(GetParam(), 5150, 45, 4, [&](int32_t width, std::mt19937& random) {
+        const auto sourceLeft = static_cast<int32_t>(random() % (46 - width));
+        const auto flip = static_cast<Flip>(1 + random() % 3);
+        const Color tint = tints[random() % 3];
+        const auto left = static_cast<int32_t>(random() % 5) - 1;
+        return TableRequest{{left, 0, left + width, 3},
+                            transformOf({sourceLeft, 1, sourceLeft + width, 4}, Filter::Nearest, flip, tint)};
+    });
 }
 
 // Nearest at exactly half the size: a 32-bit source is read every other
 // pixel of every other row by the blit kernels where the path can, also
 // mirrored and tinted; bilinear, and in the narrower formats, the request
-// samples. Every row width, alignment, flip and member against the model.
+// samples.
 TEST_P(TransformedBlitOnPath, ExactHalvesMatchTheModel) {
-    std::mt19937 random(2121);
-    for (int32_t f = 0; f < kPixelFormatCount; ++f) {
-        const auto format = static_cast<PixelFormat>(f);
-        TestImage source(90, 9, format, random() % 16);
-        randomizeBytes(source, random);
-        for (int32_t width = 1; width <= 41; ++width)
-            for (int32_t m = 0; m < kBlendModeCount; ++m)
-                for (const uint8_t opacity : {uint8_t{255}, uint8_t{183}}) {
-                    const auto mode = static_cast<BlendMode>(m);
-                    const auto sourceLeft = static_cast<int32_t>(random() % (91 - 2 * width));
-                    const auto sourceTop = static_cast<int32_t>(random() % 4);
-                    const auto flip = static_cast<Flip>(random() % 4);
-                    const Color tint = random() % 3 == 0 ? Color::rgba(90, 255, 200, 140) : Color::gray(255);
-                    const Filter filter = random() % 8 == 0 ? Filter::Bilinear : Filter::Nearest;
-                    const BlitTransform transform =
-                        transformOf({sourceLeft, sourceTop, sourceLeft + 2 * width, sourceTop + 4}, filter, flip, tint);
-                    const auto left = static_cast<int32_t>(random() % 5) - 1;
-                    const Rect rect{left, -1 + static_cast<int32_t>(random() % 2), left + width, 0};
-                    const Rect halved{rect.left, rect.top, rect.right, rect.top + 2};
-                    const ClipContext clipped{{2, 0, 37, 3}, {static_cast<int32_t>(random() % 3) - 1, 0}};
-                    const ClipContext* const context = m % 2 == 0 ? nullptr : &clipped;
-                    TestImage actual(48, 3, PixelFormat::Bgrx32, 4 * (random() % 4));
-                    randomizeBytes(actual, random);
-                    TestImage expected = actual;
-                    blitTransformed(GetParam(), context, source, actual, mode, halved, transform, opacity);
-                    modelTransformedBlit(context, source, expected, mode, halved, transform, opacity);
-                    ASSERT_EQ(compareTargets(expected, actual), "")
-                        << "format " << f << ", width " << width << ", mode " << m << ", opacity " << int(opacity)
-                        << ", flip " << int(flip) << ", tint " << std::hex << tint.pack() << std::dec << ", filter "
-                        << int(filter) << ", rect " << describe(halved) << ", context " << describe(context);
-                }
-    }
+    expectTableMatchesTheModel(GetParam(), 2121, 90, 9, [](int32_t width, std::mt19937& random) {
+        const auto sourceLeft = static_cast<int32_t>(random() % (91 - 2 * width));
+        const auto sourceTop = static_cast<int32_t>(random() % 4);
+        const auto flip = static_cast<Flip>(random() % 4);
+        const Color tint = random() % 3 == 0 ? Color::rgba(90, 255, 200, 140) : Color::gray(255);
+        const Filter filter = random() % 8 == 0 ? Filter::Bilinear : Filter::Nearest;
+        const auto left = static_cast<int32_t>(random() % 5) - 1;
+        const auto top = static_cast<int32_t>(random() % 2) - 1;
+        return TableRequest{
+            {left, top, left + width, top + 2},
+            transformOf({sourceLeft, sourceTop, sourceLeft + 2 * width, sourceTop + 4}, filter, flip, tint)};
+    });
 }
 
 TEST_P(TransformedBlitOnPath, RequestsThatDrawNothing) {
