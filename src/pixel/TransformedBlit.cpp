@@ -29,7 +29,8 @@ using kernels::SampleRow;
 constexpr int32_t kBatchPixels = 4096;
 
 // An IImage over rows the blit kernels read as their source: the scratch rows
-// of samples, or a source's rows bottom to top (a negative pitch). Never a target.
+// of samples, or the source rows shown, from the first one, every one or
+// every other, bottom to top at a negative pitch. Never a target.
 class RowsView final : public IImage {
 public:
     RowsView(const uint8_t* first, int32_t width, int32_t height, PixelFormat format, int32_t pitch)
@@ -298,61 +299,39 @@ void blitTransformedWith(const kernels::KernelTables& tables, const SampleKernel
     const PixelFormat sampleFormat =
         hasAlpha(format) || transform.tint.getAlpha() < 255 ? PixelFormat::Bgra32 : PixelFormat::Bgrx32;
 
-    // Unscaled, every sample is a source pixel: the blit kernels read the
-    // source itself, bottom to top when flipped so, and a 32-bit one also
-    // right to left or tinted as they read it where the path has such a
-    // member. Other requests are mirrored or tinted through the samples.
-    const kernels::ViewedBlitKernelFn viewed =
-        (flipsX || tinted) && bytesPerPixel(format) == 4
-            ? tables.viewedBlit[kernels::viewedKernelIndex(kernels::viewOf(flipsX, tinted, false), mode, opacity < 255,
-                                                           sampleFormat == PixelFormat::Bgra32)]
+    // Unscaled, or nearest at exactly half the size, every sample is a
+    // source pixel: each one (step 1), or every other one of every other row
+    // (step 2: shown pixel i of shown row j is source pixel 2i + 1 of row
+    // 2j + 1, counted from the far edge when flipped). The blit kernels then
+    // read the source itself, bottom to top when flipped so, and a 32-bit
+    // one also right to left, tinted or every other pixel as they read it
+    // where the path has such a member. Other requests go through samples.
+    const bool nearest = transform.filter == Filter::Nearest;
+    const int step = sourceWidth == width && sourceHeight == height                      ? 1
+                     : nearest && sourceWidth == 2 * width && sourceHeight == 2 * height ? 2
+                                                                                         : 0;
+    const int64_t rowPitch = int64_t{step} * source.getPitch();
+    const bool viewed = flipsX || tinted || step == 2;
+    const kernels::ViewedBlitKernelFn viewedKernel =
+        step != 0 && viewed && bytesPerPixel(format) == 4
+            ? tables.viewedBlit[kernels::viewedKernelIndex(kernels::viewOf(flipsX, tinted, step == 2), mode,
+                                                           opacity < 255, sampleFormat == PixelFormat::Bgra32)]
             : nullptr;
-    if (sourceWidth == width && sourceHeight == height && ((!flipsX && !tinted) || viewed != nullptr)) {
-        const int64_t row = flipsY ? sourceRect.bottom - 1 - (visible.top - placement.top)
-                                   : sourceRect.top + (visible.top - placement.top);
-        const auto column = static_cast<int32_t>(flipsX ? sourceRect.right - 1 - (visible.left - placement.left)
-                                                        : sourceRect.left + (visible.left - placement.left));
-        const auto draw = [&](const IImage& rows, const Point& first) {
-            if (viewed == nullptr)
-                mixOf(format)(rows, target, visible, first, opacityWeight);
-            else
-                viewed(rows, target, visible, first, opacityWeight, tintWeights(transform.tint, format));
-        };
-        if (!flipsY) {
-            draw(source, Point{column, static_cast<int32_t>(row)});
-            return;
-        }
-        ImageReadLock sourceLock(source);
-        const int32_t pitch = source.getPitch();
-        draw(RowsView(sourceLock.pixels() + row * pitch, source.getWidth(), visible.bottom - visible.top, format,
-                      -pitch),
-             Point{column, 0});
-        return;
-    }
-
-    // Nearest at exactly half the size, every shown pixel is source pixel
-    // 2i + 1 of the source rect's row 2j + 1, counted from the far edge when
-    // flipped: the blit kernels read every other pixel of every other row,
-    // mirrored or tinted as the request asks, where the path has such a
-    // member.
-    const int64_t pairPitch = int64_t{2} * source.getPitch();
-    const kernels::ViewedBlitKernelFn halving =
-        transform.filter == Filter::Nearest && sourceWidth == 2 * width && sourceHeight == 2 * height &&
-                bytesPerPixel(format) == 4 && pairPitch >= std::numeric_limits<int32_t>::min() &&
-                pairPitch <= std::numeric_limits<int32_t>::max()
-            ? tables.viewedBlit[kernels::viewedKernelIndex(kernels::viewOf(flipsX, tinted, true), mode, opacity < 255,
-                                                           sampleFormat == PixelFormat::Bgra32)]
-            : nullptr;
-    if (halving != nullptr) {
-        const int64_t rowsIn = 2 * int64_t{visible.top - placement.top};
-        const int64_t columnsIn = 2 * int64_t{visible.left - placement.left};
-        const int64_t row = flipsY ? sourceRect.bottom - 1 - rowsIn : sourceRect.top + 1 + rowsIn;
+    if (step != 0 && (!viewed || viewedKernel != nullptr) && rowPitch >= std::numeric_limits<int32_t>::min() &&
+        rowPitch <= std::numeric_limits<int32_t>::max()) {
+        const int64_t rowsIn = step * int64_t{visible.top - placement.top};
+        const int64_t columnsIn = step * int64_t{visible.left - placement.left};
+        const int64_t phase = step - 1;
+        const int64_t row = flipsY ? sourceRect.bottom - 1 - rowsIn : sourceRect.top + phase + rowsIn;
         const auto column =
-            static_cast<int32_t>(flipsX ? sourceRect.right - 1 - columnsIn : sourceRect.left + 1 + columnsIn);
+            static_cast<int32_t>(flipsX ? sourceRect.right - 1 - columnsIn : sourceRect.left + phase + columnsIn);
         ImageReadLock sourceLock(source);
-        halving(RowsView(sourceLock.pixels() + row * source.getPitch(), source.getWidth(), visible.bottom - visible.top,
-                         format, static_cast<int32_t>(flipsY ? -pairPitch : pairPitch)),
-                target, visible, Point{column, 0}, opacityWeight, tintWeights(transform.tint, format));
+        const RowsView rows(sourceLock.pixels() + row * source.getPitch(), source.getWidth(),
+                            visible.bottom - visible.top, format, static_cast<int32_t>(flipsY ? -rowPitch : rowPitch));
+        if (viewedKernel != nullptr)
+            viewedKernel(rows, target, visible, Point{column, 0}, opacityWeight, tintWeights(transform.tint, format));
+        else
+            mixOf(format)(rows, target, visible, Point{column, 0}, opacityWeight);
         return;
     }
 
